@@ -1,0 +1,31 @@
+#pragma once
+// "Start_log.txt": a trace of how Start found the ZIV. Each group of lines is appended and
+// the file closed again; a file that cannot be opened loses its lines silently.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ziv {
+
+inline constexpr char kStartLogName[] = "Start_log.txt";
+inline constexpr char kStartLogStars[] = "**************************************";
+
+class StartLog {
+public:
+    // The bare name: the log lies in the process's current directory.
+    explicit StartLog(std::filesystem::path file = kStartLogName) : file_(std::move(file)) {}
+
+    void append(const std::vector<std::string>& lines) const;
+    // The banner that opens the link-open group: stars, local date and time, stars.
+    static std::vector<std::string> banner();
+
+private:
+    std::filesystem::path file_;
+};
+
+// Local time in the system's short date and long time formats, and the long time alone.
+std::string localDateTimeText();
+std::string localTimeText();
+
+}  // namespace ziv

@@ -1,0 +1,57 @@
+#pragma once
+// The program's windows and what every window's logic may ask of its view.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ziv {
+
+// In creation order; the first is the application's main window.
+enum class WindowId { Main, Edid, Kb90, KeyboardTest, Testing, Mec16, Ite, Npce, Update, NuvotonJtag };
+
+inline constexpr std::array<WindowId, 10> kWindowCreationOrder = {
+    WindowId::Main,  WindowId::Edid, WindowId::Kb90, WindowId::KeyboardTest, WindowId::Testing,
+    WindowId::Mec16, WindowId::Ite,  WindowId::Npce, WindowId::Update,       WindowId::NuvotonJtag,
+};
+
+namespace window_caption {
+inline constexpr char kApplicationTitle[] = "Tarvelund_ZIV";
+inline constexpr char kMain[] = "Tarvelund_ZIV  VER 4.D   15/06/2019   for PCB2 only";
+inline constexpr char kEdid[] = "EEPROM LCD read/write 01/07/2017";
+inline constexpr char kKeyboard[] = "Keyboard_testing 01_07_2017";
+inline constexpr char kTesting[] = "Test vcom port and device";
+inline constexpr char kUpdate[] = "Update FW for PCB2 and PCB3";
+}  // namespace window_caption
+
+// Class name of each window, as the operator's support staff know them.
+std::string_view windowClassName(WindowId id);
+
+// Shows and hides whole windows. Calls may come from a worker thread; a view that needs
+// them on its user-interface thread carries them there in order.
+class WindowNavigator {
+public:
+    virtual ~WindowNavigator() = default;
+    virtual void showWindow(WindowId id) = 0;
+    virtual void hideWindow(WindowId id) = 0;
+};
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+namespace colour {
+inline constexpr Rgb kGreen{0, 255, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kYellow{255, 255, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kAqua{0, 255, 255};
+inline constexpr Rgb kBlack{0, 0, 0};
+}  // namespace colour
+
+// "Current time  " and its Russian form, followed by the local time.
+inline constexpr char kCurrentTimePrefix[] = "Current time  ";
+inline constexpr char kCurrentTimePrefixRu[] = "Текущее время  ";
+
+}  // namespace ziv

@@ -1,0 +1,92 @@
+#pragma once
+// A window's worker thread. It belongs to its window: a new operation waits for the
+// previous body to have returned, and the owner's destruction asks it to stop and joins it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace ziv {
+
+class WorkerThread {
+public:
+    WorkerThread() = default;
+    ~WorkerThread() { stopAndJoin(); }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Runs `body` on a new thread (after joining a finished previous one).
+    void start(std::function<void()> body) {
+        join();
+        stop_ = false;
+        running_ = true;
+        thread_ = std::thread([this, body = std::move(body)] {
+            body();
+            running_ = false;
+        });
+    }
+    bool running() const { return running_; }
+    bool stopRequested() const { return stop_; }
+    void requestStop() { stop_ = true; }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void stopAndJoin() {
+        requestStop();
+        join();
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_{false};
+};
+
+// A one-shot or repeating timer on its own thread, for views without an event loop (the
+// console tool and the tests). The callback runs on the timer's thread.
+class ThreadTimer {
+public:
+    ThreadTimer() = default;
+    ~ThreadTimer() { stop(); }
+    ThreadTimer(const ThreadTimer&) = delete;
+    ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+    void start(std::chrono::milliseconds interval, std::function<void()> tick, bool repeat = false) {
+        stop();
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+        thread_ = std::thread([this, interval, tick = std::move(tick), repeat] {
+            std::unique_lock lock(mutex_);
+            do {
+                if (wake_.wait_for(lock, interval, [this] { return !armed_; })) return;
+                lock.unlock();
+                tick();
+                lock.lock();
+            } while (repeat && armed_);
+        });
+    }
+    // Safe to call from the tick itself: the thread is then joined by the next start, stop
+    // or the destructor.
+    void stop() {
+        std::thread t;
+        {
+            std::lock_guard lock(mutex_);
+            armed_ = false;
+            wake_.notify_all();
+            if (thread_.get_id() == std::this_thread::get_id()) return;
+            t = std::move(thread_);
+        }
+        if (t.joinable()) t.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool armed_ = false;
+};
+
+}  // namespace ziv

@@ -1,0 +1,128 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "app/main_window.h"
+#include "app/program_folder.h"
+#include "app/update_window.h"
+#include "app/worker.h"
+#include "cli/console.h"
+
+namespace ziv::cli {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kTimer5Sec{5000};
+constexpr milliseconds kTimerRun{300};
+constexpr milliseconds kTimerMsg{200};
+
+// The main and update windows as console lines; the timers run on their own threads.
+class ConsoleStartViews final : public MainWindowView,
+                                public UpdateWindowView,
+                                public WindowNavigator {
+public:
+    explicit ConsoleStartViews(Console& console) : console_(console) {}
+    void bind(MainWindowLogic* main, UpdateWindowLogic* update) {
+        main_ = main;
+        update_ = update;
+    }
+
+    // MainWindowView
+    void showErrorBox(const std::string& text) override { console_.errorBox(text); }
+    // Serves the main window's refusal and the update window's reset prompt alike.
+    void showInformationBox(const std::string& text) override { console_.informationBox(text); }
+    void setTimer5SecEnabled(bool on) override {
+        if (on)
+            timer5Sec_.start(kTimer5Sec, [this] { main_->Timer_5SECTimer(); });
+        else
+            timer5Sec_.stop();
+    }
+    void setTimerRunEnabled(bool on) override {
+        if (on) {
+            runArmed_ = true;
+            timerRun_.start(kTimerRun, [this] { main_->Timer_RUNTimer(); });
+        } else {
+            timerRun_.stop();
+        }
+    }
+
+    // UpdateWindowView
+    void addLine(const std::string& line) override { console_.line(line); }
+    void clearMemo() override {}
+    void setGaugeMax(std::int64_t) override {}
+    void setGaugeProgress(std::int64_t) override {}
+    void setExitEnabled(bool) override {}
+    void setTimerMsgEnabled(bool on) override {
+        if (on)
+            timerMsg_.start(kTimerMsg, [this] { update_->TimerMSGTimer(); });
+        else
+            timerMsg_.stop();
+    }
+
+    // WindowNavigator
+    void showWindow(WindowId id) override {
+        if (id == WindowId::Update || id == WindowId::Main) return;
+        std::lock_guard lock(mutex_);
+        opened_ = id;
+        taskOpened_ = true;
+        changed_.notify_all();
+    }
+    // Waits (bounded) for Timer_RUN to open the task window; returns the window opened.
+    std::optional<WindowId> waitForTaskWindow(milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, bound, [this] { return taskOpened_; });
+        if (!taskOpened_) return std::nullopt;
+        return opened_;
+    }
+    void hideWindow(WindowId) override {}
+
+    void stopTimers() {
+        timer5Sec_.stop();
+        timerRun_.stop();
+        timerMsg_.stop();
+    }
+
+    std::atomic<bool> runArmed_{false};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool taskOpened_ = false;
+    WindowId opened_ = WindowId::Main;
+    Console& console_;
+    MainWindowLogic* main_ = nullptr;
+    UpdateWindowLogic* update_ = nullptr;
+    ThreadTimer timer5Sec_;
+    ThreadTimer timerRun_;
+    ThreadTimer timerMsg_;
+};
+
+}  // namespace
+
+int runStart(CommandContext& c) {
+    if (c.args.size() != 1) return kExitUsage;
+    ConsoleStartViews views(c.console);
+    UpdateWindowLogic update(views, views);
+    MainWindowLogic main(
+        MainWindowDeps{c.driver, views, views, views, StartLog(), programFolder()});
+    views.bind(&main, &update);
+    if (!main.selectCaption(c.args[0])) {
+        c.console.line("unknown task '" + c.args[0] + "'");
+        return kExitUsage;
+    }
+    main.MAIN_CONNECTClick();
+    main.waitForWorker();
+    // Timer_RUN opens the task window 300 ms after the worker armed it.
+    std::optional<WindowId> opened;
+    if (views.runArmed_) opened = views.waitForTaskWindow(kTimerRun + milliseconds(2000));
+    views.stopTimers();
+    if (!opened) return kExitFailed;
+    c.console.line("Task window opens: " + std::string(windowClassName(*opened)));
+    return kExitOk;
+}
+
+}  // namespace ziv::cli

@@ -1,0 +1,53 @@
+#pragma once
+// The console view's shared pieces: ordered, thread-safe output lines and the command table.
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/ftdi_driver.h"
+
+namespace ziv::cli {
+
+// Lines from the user-interface side and from workers arrive here; one lock keeps them
+// whole and in order.
+class Console {
+public:
+    explicit Console(std::ostream& out) : out_(out) {}
+    void line(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        out_ << text << '\n' << std::flush;
+    }
+    void errorBox(const std::string& text) { line("error box: " + text); }
+    void informationBox(const std::string& text) { line("information box: " + text); }
+
+private:
+    std::mutex mutex_;
+    std::ostream& out_;
+};
+
+struct CommandContext {
+    std::shared_ptr<FtdiDriver> driver;
+    std::vector<std::string> args;  // after the command name
+    Console& console;
+};
+
+using CommandFunction = int (*)(CommandContext&);
+
+struct Command {
+    const char* name;
+    const char* usage;
+    CommandFunction run;
+};
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int runDevices(CommandContext& context);
+int runIdentify(CommandContext& context);
+int runStart(CommandContext& context);
+
+}  // namespace ziv::cli

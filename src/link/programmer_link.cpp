@@ -1,0 +1,88 @@
+#include "link/programmer_link.h"
+
+#include <algorithm>
+
+namespace ziv {
+
+std::string toIdentityChar(std::uint8_t byte) {
+    const bool kept = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                      (byte >= 'a' && byte <= 'z') || byte == '.' || byte == '_';
+    return std::string(1, kept ? static_cast<char>(byte) : ' ');
+}
+
+std::string identityFromBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::uint8_t b : bytes) text += toIdentityChar(b);
+    return text;
+}
+
+ProgrammerLink::ProgrammerLink(FtdiDriver& driver, std::size_t bufferSize)
+    : buffer(bufferSize, 0), driver_(&driver) {}
+
+ProgrammerLink::~ProgrammerLink() { close(); }
+
+std::uint32_t ProgrammerLink::send(std::uint32_t count) {
+    transferCount = 0;
+    if (!handle) return 0;
+    count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(buffer.size()));
+    handle->write(buffer.data(), count, transferCount);
+    return transferCount;
+}
+
+std::uint32_t ProgrammerLink::send(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > buffer.size()) buffer.resize(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer.begin());
+    return send(static_cast<std::uint32_t>(bytes.size()));
+}
+
+std::uint32_t ProgrammerLink::sendByte(std::uint8_t byte) {
+    const std::uint8_t one[1] = {byte};
+    return send(one);
+}
+
+std::uint32_t ProgrammerLink::receive(std::uint32_t count) {
+    transferCount = 0;
+    if (!handle) return 0;
+    count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(buffer.size()));
+    handle->read(buffer.data(), count, transferCount);
+    return transferCount;
+}
+
+bool ProgrammerLink::queueStatus() {
+    if (!handle) return false;
+    QueueStatus st;
+    if (!ftOk(handle->getStatus(st))) return false;
+    receiveQueueCount = st.receiveQueue;
+    transmitQueueCount = st.transmitQueue;
+    eventStatus = st.eventStatus;
+    return true;
+}
+
+bool ProgrammerLink::waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) {
+    if (!handle) return false;
+    return handle->waitForQueued(count, bound);
+}
+
+bool ProgrammerLink::waitForTransmitted(std::chrono::milliseconds bound) {
+    if (!handle) return false;
+    return handle->waitForTransmitted(bound);
+}
+
+void ProgrammerLink::purge() {
+    if (handle) handle->purge(link_settings::kPurgeBoth);
+}
+
+void ProgrammerLink::close() {
+    if (!handle) return;
+    handle->close();
+    handle.reset();
+}
+
+std::string ProgrammerLink::requestIdentity() {
+    sendByte(link_settings::kIdentityRequest);
+    receive(link_settings::kIdentityAnswerMax);
+    return identityFromBytes(received());
+}
+
+}  // namespace ziv

@@ -1,0 +1,81 @@
+#pragma once
+// One FTDI link to the ZIV: the open device, the transfer buffer and the last counts.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/ftdi_driver.h"
+
+namespace ziv {
+
+namespace link_settings {
+inline constexpr std::uint32_t kBaudRate = 921600;
+inline constexpr std::uint32_t kBootloaderBaudRate = 115200;
+inline constexpr std::uint8_t kWordLength = 8;
+inline constexpr FtStopBits kStopBits = FtStopBits::One;
+inline constexpr FtParity kParity = FtParity::None;
+inline constexpr std::uint8_t kLatencyTimerMs = 2;
+inline constexpr std::uint32_t kPurgeBoth = kPurgeRx | kPurgeTx;
+inline constexpr std::uint8_t kIdentityRequest = 0x42;
+inline constexpr std::uint32_t kIdentityAnswerMax = 32;
+inline constexpr std::size_t kMainBufferSize = 1000;
+}  // namespace link_settings
+
+// Digits, letters, '.' and '_' stand for themselves; any other byte becomes a space.
+std::string toIdentityChar(std::uint8_t byte);
+std::string identityFromBytes(std::span<const std::uint8_t> bytes);
+inline bool identityContains(std::string_view identity, std::string_view word) {
+    return identity.find(word) != std::string_view::npos;
+}
+
+class ProgrammerLink {
+public:
+    ProgrammerLink(FtdiDriver& driver, std::size_t bufferSize);
+    ~ProgrammerLink();
+    ProgrammerLink(const ProgrammerLink&) = delete;
+    ProgrammerLink& operator=(const ProgrammerLink&) = delete;
+
+    FtdiDriver& driver() { return *driver_; }
+    bool isOpen() const { return handle != nullptr; }
+
+    // Writes `count` bytes of the transfer buffer; returns the transfer count.
+    std::uint32_t send(std::uint32_t count);
+    // Copies `bytes` into the transfer buffer and writes them.
+    std::uint32_t send(std::span<const std::uint8_t> bytes);
+    std::uint32_t sendByte(std::uint8_t byte);
+    // Reads up to `count` bytes (capped at the buffer size) into the transfer buffer.
+    std::uint32_t receive(std::uint32_t count);
+    // Refreshes the three queue counts; false when the call failed or the link is closed.
+    bool queueStatus();
+    bool waitForQueued(std::uint32_t count, std::chrono::milliseconds bound);
+    bool waitForTransmitted(std::chrono::milliseconds bound);
+    void purge();
+    void close();
+
+    // Sends 0x42 and reads up to 32 bytes; empty text means no answer.
+    std::string requestIdentity();
+
+    std::span<const std::uint8_t> received() const {
+        return {buffer.data(), static_cast<std::size_t>(transferCount)};
+    }
+
+    std::uint32_t deviceCount = 0;
+    std::unique_ptr<FtdiDevice> handle;
+    std::vector<std::uint8_t> buffer;
+    std::uint32_t transferCount = 0;
+    std::uint32_t receiveQueueCount = 0;
+    std::uint32_t transmitQueueCount = 0;
+    std::uint32_t eventStatus = 0;
+    std::uint32_t driverVersion = 0;
+    std::string FirmwareIdentity;
+
+private:
+    FtdiDriver* driver_;
+};
+
+}  // namespace ziv

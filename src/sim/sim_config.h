@@ -1,0 +1,33 @@
+#pragma once
+// Builds a simulated machine from a short option text, the same for ZIV_DRIVER=sim (through
+// ZIV_SIM), the command-line tool and ziv-sim. Options are separated by ',' or ';':
+//   devices=N      FTDI devices on the machine (default 1; 0 = none)
+//   ziv=I          index of the ZIV among them (default 0); the others answer nothing
+//   identity=TEXT  the firmware identity the ZIV answers (default ENE_EDID_KB);
+//                  \r, \n and \xNN escapes give control bytes
+//   listfail       the device list cannot be obtained
+//   noopen=I       device I refuses to open
+//   silent         the ZIV answers nothing (its microcontroller waits in the bootloader)
+//   junk           the ZIV answers 40 bytes with control characters
+
+#include <memory>
+#include <string>
+
+#include "sim/sim_driver.h"
+
+namespace ziv::sim {
+
+struct SimSetup {
+    std::shared_ptr<SimDriver> driver;
+    std::shared_ptr<SimZiv> ziv;  // null when the machine has no ZIV
+};
+
+// False (with `error` set) on an unknown or malformed option; nothing is built then.
+bool buildSimulation(const std::string& options, SimSetup& setup, std::string& error);
+
+std::string unescapeIdentity(const std::string& text);
+
+// The help text listing the options above.
+const char* simOptionsHelp();
+
+}  // namespace ziv::sim
