@@ -1,0 +1,6 @@
+// Placeholder until the pseudo-terminal server lands.
+#include <cstdio>
+int main() {
+    std::fputs("ziv-sim: not built yet\n", stderr);
+    return 1;
+}
