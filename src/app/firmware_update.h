@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/start_log.h"
-#include "app/update_window.h"
+#include "app/update_form.h"
 #include "app/windows.h"
 #include "link/programmer_link.h"
 

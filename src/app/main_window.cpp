@@ -1,90 +1,87 @@
 #include "app/main_window.h"
 
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
 #include "app/firmware_tasks.h"
-#include "link/identify.h"
+#include "app/program_folder.h"
+#include "gui/ui_queue.h"
 
-namespace ziv {
+namespace ziv::gui {
 
-MainWindowLogic::MainWindowLogic(MainWindowDeps deps)
-    : d_(std::move(deps)), link_(*d_.driver, link_settings::kMainBufferSize) {}
+namespace {
+constexpr int kTimer5SecMs = 5000;
+constexpr int kTimerRunMs = 300;
+}  // namespace
 
-MainWindowLogic::~MainWindowLogic() {
-    stopWorker_ = true;
-    worker_.stopAndJoin();
+TForm1::TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
+               WindowNavigator& navigator)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint) {
+    setObjectName("TForm1");
+    setWindowTitle(window_caption::kMain);
+
+    Exit = new QPushButton("Exit", this);
+    Exit->setObjectName("Exit");
+    MAIN_SELECTOR = new QComboBox(this);
+    MAIN_SELECTOR->setObjectName("MAIN_SELECTOR");
+    MAIN_SELECTOR->setEditable(false);
+    MAIN_SELECTOR->setMaxVisibleItems(10);
+    for (auto item : kMainSelectorItems)
+        MAIN_SELECTOR->addItem(QString::fromUtf8(item.data(), static_cast<int>(item.size())));
+    MAIN_SELECTOR->setCurrentIndex(0);
+    MAIN_CONNECT = new QPushButton("Start", this);
+    MAIN_CONNECT->setObjectName("MAIN_CONNECT");
+    Timer_5SEC = new QTimer(this);
+    Timer_5SEC->setInterval(kTimer5SecMs);
+    Timer_RUN = new QTimer(this);
+    Timer_RUN->setInterval(kTimerRunMs);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(MAIN_SELECTOR, 1);
+    row->addWidget(MAIN_CONNECT);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(Exit, 0, Qt::AlignRight);
+    setFixedSize(460, 110);
+
+    logic_ = std::make_unique<MainWindowLogic>(
+        MainWindowDeps{std::move(driver), *this, update, navigator, StartLog(), programFolder()});
+
+    connect(MAIN_SELECTOR, &QComboBox::currentIndexChanged, this,
+            [this](int index) { logic_->setSelectorIndex(index); });
+    connect(MAIN_CONNECT, &QPushButton::clicked, this, [this] { logic_->MAIN_CONNECTClick(); });
+    connect(Exit, &QPushButton::clicked, this, [this] {
+        close();
+        QCoreApplication::quit();
+    });
+    connect(Timer_5SEC, &QTimer::timeout, this, [this] { logic_->Timer_5SECTimer(); });
+    connect(Timer_RUN, &QTimer::timeout, this, [this] { logic_->Timer_RUNTimer(); });
 }
 
-void MainWindowLogic::setSelectorIndex(int index) {
-    std::lock_guard lock(selectorMutex_);
-    if (index >= 0 && index < static_cast<int>(kMainSelectorItems.size())) selectorIndex_ = index;
+// The worker may still report to this window: stop it while the window is whole.
+TForm1::~TForm1() { logic_.reset(); }
+
+void TForm1::showErrorBox(const std::string& text) {
+    onUiThread(this, [this, text] {
+        QMessageBox::critical(this, window_caption::kApplicationTitle, QString::fromStdString(text));
+    });
 }
 
-int MainWindowLogic::selectorIndex() const {
-    std::lock_guard lock(selectorMutex_);
-    return selectorIndex_;
+void TForm1::showInformationBox(const std::string& text) {
+    onUiThread(this, [this, text] {
+        QMessageBox::information(this, window_caption::kApplicationTitle,
+                                 QString::fromStdString(text));
+    });
 }
 
-std::string MainWindowLogic::selectedCaption() const {
-    return std::string(kMainSelectorItems[static_cast<std::size_t>(selectorIndex())]);
+void TForm1::setTimer5SecEnabled(bool enabled) {
+    onUiThread(this, [this, enabled] { enabled ? Timer_5SEC->start() : Timer_5SEC->stop(); });
 }
 
-bool MainWindowLogic::selectCaption(const std::string& caption) {
-    for (std::size_t i = 0; i < kMainSelectorItems.size(); ++i) {
-        if (kMainSelectorItems[i] == caption) {
-            setSelectorIndex(static_cast<int>(i));
-            return true;
-        }
-    }
-    return false;
+void TForm1::setTimerRunEnabled(bool enabled) {
+    onUiThread(this, [this, enabled] { enabled ? Timer_RUN->start() : Timer_RUN->stop(); });
 }
 
-void MainWindowLogic::MAIN_CONNECTClick() {
-    if (selectorIndex() == 0) return;
-    // The worker owns the main link until it ends; a second Start meanwhile would race it.
-    if (worker_.running()) return;
-    worker_.join();
-    d_.update.clearMemo();
-
-    std::vector<std::string> group = StartLog::banner();
-    for (auto& line : openMainLink(link_)) group.push_back(std::move(line));
-    d_.startLog.append(group);
-
-    if (link_.FirmwareIdentity == link_text::kMainNotFound) {
-        d_.view.showErrorBox(main_text::kNotConnected);
-        return;
-    }
-    if (identityContains(link_.FirmwareIdentity, kVersion3Identity) &&
-        selectedCaption() != kVersion3Task) {
-        d_.view.showInformationBox(main_text::kVersion3Refused);
-        link_.close();
-        return;
-    }
-    d_.startLog.append({main_text::kWorkerStart});
-    stopWorker_ = false;
-    FirmwareWorkerContext context{link_,
-                                  d_.update,
-                                  d_.navigator,
-                                  d_.view,
-                                  [this] { return selectedCaption(); },
-                                  UpdateFiveSecondsElapsed,
-                                  d_.startLog,
-                                  d_.programFolder,
-                                  stopWorker_};
-    worker_.start([context]() mutable { ReadThread_UPD(context).Execute(); });
-}
-
-void MainWindowLogic::Timer_5SECTimer() {
-    d_.view.setTimer5SecEnabled(false);
-    UpdateFiveSecondsElapsed = true;
-}
-
-void MainWindowLogic::Timer_RUNTimer() {
-    d_.view.setTimerRunEnabled(false);
-    const std::string caption = selectedCaption();
-    d_.startLog.append({main_text::kUserSelect + caption, main_text::kGoToApplication});
-    const auto task = findFirmwareTask(caption);
-    if (!task) return;
-    d_.navigator.showWindow(task->window);
-    d_.navigator.hideWindow(WindowId::Main);
-}
-
-}  // namespace ziv
+}  // namespace ziv::gui

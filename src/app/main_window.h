@@ -1,74 +1,38 @@
 #pragma once
-// The main window's logic: the task selector, Start, and the two timers.
+// TForm1: the main window, a thin Qt view over MainWindowLogic.
 
-#include <atomic>
-#include <filesystem>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 #include <memory>
-#include <mutex>
-#include <string>
 
-#include "app/firmware_update.h"
-#include "app/start_log.h"
-#include "app/update_window.h"
-#include "app/windows.h"
-#include "app/worker.h"
-#include "link/programmer_link.h"
+#include "app/main_form.h"
 
-namespace ziv {
+namespace ziv::gui {
 
-namespace main_text {
-inline constexpr char kNotConnected[] = "ZIV not connected to the USB port!";
-inline constexpr char kVersion3Refused[] =
-    "Sorry. \nFor ZIV version 3 please use programm version 5.XX or higher!";
-inline constexpr char kWorkerStart[] = "ReadThread_UPD start ... ";
-inline constexpr char kUserSelect[] = "User select -> ";
-inline constexpr char kGoToApplication[] = "Go to application. End.";
-}  // namespace main_text
-
-class MainWindowView : public MainWindowTimers {
+class TForm1 final : public QWidget, public MainWindowView {
 public:
-    virtual void showErrorBox(const std::string& text) = 0;
-    virtual void showInformationBox(const std::string& text) = 0;
-};
+    TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
+           WindowNavigator& navigator);
+    ~TForm1() override;
 
-struct MainWindowDeps {
-    std::shared_ptr<FtdiDriver> driver;
-    MainWindowView& view;
-    UpdateWindowView& update;
-    WindowNavigator& navigator;
-    StartLog startLog;
-    std::filesystem::path programFolder;
-};
+    MainWindowLogic& logic() { return *logic_; }
 
-class MainWindowLogic {
-public:
-    explicit MainWindowLogic(MainWindowDeps deps);
-    ~MainWindowLogic();
+    // MainWindowView
+    void showErrorBox(const std::string& text) override;
+    void showInformationBox(const std::string& text) override;
+    void setTimer5SecEnabled(bool enabled) override;
+    void setTimerRunEnabled(bool enabled) override;
 
-    // MAIN_SELECTOR's selection (item 0 at start).
-    void setSelectorIndex(int index);
-    int selectorIndex() const;
-    std::string selectedCaption() const;
-    // Selects the item with this exact caption; false when there is none.
-    bool selectCaption(const std::string& caption);
-
-    void MAIN_CONNECTClick();
-    void Timer_5SECTimer();
-    void Timer_RUNTimer();
-
-    bool workerRunning() const { return worker_.running(); }
-    void waitForWorker() { worker_.join(); }
-    const ProgrammerLink& link() const { return link_; }
-    bool updateFiveSecondsElapsed() const { return UpdateFiveSecondsElapsed; }
+    QPushButton* Exit;
+    QComboBox* MAIN_SELECTOR;
+    QPushButton* MAIN_CONNECT;
+    QTimer* Timer_5SEC;
+    QTimer* Timer_RUN;
 
 private:
-    MainWindowDeps d_;
-    ProgrammerLink link_;
-    mutable std::mutex selectorMutex_;
-    int selectorIndex_ = 0;
-    std::atomic<bool> UpdateFiveSecondsElapsed{false};
-    std::atomic<bool> stopWorker_{false};
-    WorkerThread worker_;
+    std::unique_ptr<MainWindowLogic> logic_;
 };
 
-}  // namespace ziv
+}  // namespace ziv::gui

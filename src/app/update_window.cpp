@@ -1,16 +1,78 @@
 #include "app/update_window.h"
 
-namespace ziv {
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QVBoxLayout>
 
-void UpdateWindowLogic::SpeedButton_UPD_EXITClick() {
-    view_.clearMemo();
-    view_.setExitEnabled(false);
-    navigator_.hideWindow(WindowId::Update);
+#include "gui/ui_queue.h"
+
+namespace ziv::gui {
+
+namespace {
+constexpr int kTimerMsgMs = 200;
 }
 
-void UpdateWindowLogic::TimerMSGTimer() {
-    view_.setTimerMsgEnabled(false);
-    view_.showInformationBox(update_text::kResetPrompt);
+TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowStaysOnTopHint) {
+    setObjectName("TUPDATE_FORM");
+    setWindowTitle(window_caption::kUpdate);
+    Memo_UPDATE = new QPlainTextEdit(this);
+    Memo_UPDATE->setObjectName("Memo_UPDATE");
+    Memo_UPDATE->setReadOnly(true);
+    Memo_UPDATE->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SpeedButton_UPD_EXIT = new QPushButton("EXIT", this);
+    SpeedButton_UPD_EXIT->setObjectName("SpeedButton_UPD_EXIT");
+    SpeedButton_UPD_EXIT->setEnabled(false);
+    CGauge_UPD = new ColourGauge(this);
+    CGauge_UPD->setObjectName("CGauge_UPD");
+    CGauge_UPD->setColour(colour::kBlue);
+    TimerMSG = new QTimer(this);
+    TimerMSG->setInterval(kTimerMsgMs);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo_UPDATE, 1);
+    layout->addWidget(CGauge_UPD);
+    layout->addWidget(SpeedButton_UPD_EXIT, 0, Qt::AlignRight);
+    resize(520, 380);
+
+    logic_ = std::make_unique<UpdateWindowLogic>(*this, navigator);
+    connect(SpeedButton_UPD_EXIT, &QPushButton::clicked, this,
+            [this] { logic_->SpeedButton_UPD_EXITClick(); });
+    connect(TimerMSG, &QTimer::timeout, this, [this] { logic_->TimerMSGTimer(); });
 }
 
-}  // namespace ziv
+void TUPDATE_FORM::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void TUPDATE_FORM::addLine(const std::string& line) {
+    onUiThread(this, [this, line] { Memo_UPDATE->appendPlainText(QString::fromStdString(line)); });
+}
+
+void TUPDATE_FORM::clearMemo() {
+    onUiThread(this, [this] { Memo_UPDATE->clear(); });
+}
+
+void TUPDATE_FORM::setGaugeMax(std::int64_t max) {
+    onUiThread(this, [this, max] { CGauge_UPD->setMaximum64(max); });
+}
+
+void TUPDATE_FORM::setGaugeProgress(std::int64_t progress) {
+    onUiThread(this, [this, progress] { CGauge_UPD->setProgress64(progress); });
+}
+
+void TUPDATE_FORM::setExitEnabled(bool enabled) {
+    onUiThread(this, [this, enabled] { SpeedButton_UPD_EXIT->setEnabled(enabled); });
+}
+
+void TUPDATE_FORM::setTimerMsgEnabled(bool enabled) {
+    onUiThread(this, [this, enabled] { enabled ? TimerMSG->start() : TimerMSG->stop(); });
+}
+
+void TUPDATE_FORM::showInformationBox(const std::string& text) {
+    onUiThread(this, [this, text] {
+        QMessageBox::information(this, window_caption::kApplicationTitle,
+                                 QString::fromStdString(text));
+    });
+}
+
+}  // namespace ziv::gui

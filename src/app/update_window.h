@@ -1,44 +1,41 @@
 #pragma once
-// The update window: where the firmware check and update report to the operator.
+// TUPDATE_FORM: the update window, a thin Qt view over UpdateWindowLogic.
 
-#include <cstdint>
-#include <string>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
 
-#include "app/windows.h"
+#include "app/update_form.h"
+#include "gui/gauge.h"
 
-namespace ziv {
+namespace ziv::gui {
 
-namespace update_text {
-inline constexpr char kResetPrompt[] = " Please press the reset button on the ZIV!";
-}
-
-// What the window logic and the firmware worker ask of the update window's view. Calls may
-// come from the worker's thread.
-class UpdateWindowView {
+class TUPDATE_FORM final : public QWidget, public UpdateWindowView {
 public:
-    virtual ~UpdateWindowView() = default;
-    virtual void addLine(const std::string& line) = 0;  // Memo_UPDATE
-    virtual void clearMemo() = 0;
-    virtual void setGaugeMax(std::int64_t max) = 0;  // CGauge_UPD
-    virtual void setGaugeProgress(std::int64_t progress) = 0;
-    virtual void setExitEnabled(bool enabled) = 0;  // SpeedButton_UPD_EXIT
-    virtual void setTimerMsgEnabled(bool enabled) = 0;  // TimerMSG, 200 ms
-    virtual void showInformationBox(const std::string& text) = 0;
-};
+    explicit TUPDATE_FORM(WindowNavigator& navigator);
 
-class UpdateWindowLogic {
-public:
-    UpdateWindowLogic(UpdateWindowView& view, WindowNavigator& navigator)
-        : view_(view), navigator_(navigator) {}
+    // UpdateWindowView
+    void addLine(const std::string& line) override;
+    void clearMemo() override;
+    void setGaugeMax(std::int64_t max) override;
+    void setGaugeProgress(std::int64_t progress) override;
+    void setExitEnabled(bool enabled) override;
+    void setTimerMsgEnabled(bool enabled) override;
+    void showInformationBox(const std::string& text) override;
 
-    void SpeedButton_UPD_EXITClick();
-    void TimerMSGTimer();
+    QPlainTextEdit* Memo_UPDATE;
+    QPushButton* SpeedButton_UPD_EXIT;
+    ColourGauge* CGauge_UPD;
+    QTimer* TimerMSG;
 
-    UpdateWindowView& view() { return view_; }
+protected:
+    // No title-bar close: EXIT is the way out, and only after a failure.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    UpdateWindowView& view_;
-    WindowNavigator& navigator_;
+    std::unique_ptr<UpdateWindowLogic> logic_;
 };
 
-}  // namespace ziv
+}  // namespace ziv::gui

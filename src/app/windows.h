@@ -23,6 +23,11 @@ inline constexpr char kEdid[] = "EEPROM LCD read/write 01/07/2017";
 inline constexpr char kKeyboard[] = "Keyboard_testing 01_07_2017";
 inline constexpr char kTesting[] = "Test vcom port and device";
 inline constexpr char kUpdate[] = "Update FW for PCB2 and PCB3";
+inline constexpr char kKb90[] = "KB9010/9012/9016/9022  and ZENTAB 01/07/2017";
+inline constexpr char kNpce[] = "NPCE288N/388N external board ZENTAB 01_07_2017";
+inline constexpr char kIte[] = "ITE 15_06_2019";
+inline constexpr char kMec16[] = "Read and Write MEC   19_03_17";
+inline constexpr char kNuvotonJtag[] = "NUVOTON JTAG 1_07_2017";
 }  // namespace window_caption
 
 // Class name of each window, as the operator's support staff know them.

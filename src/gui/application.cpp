@@ -1,0 +1,67 @@
+#include "gui/application.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "app/main_window.h"
+#include "app/update_window.h"
+#include "gui/placeholder_window.h"
+#include "tasks/testconnect/testing_window.h"
+
+namespace ziv::gui {
+
+namespace {
+const char* placeholderCaption(WindowId id) {
+    switch (id) {
+        case WindowId::Edid: return window_caption::kEdid;
+        case WindowId::Kb90: return window_caption::kKb90;
+        case WindowId::KeyboardTest: return window_caption::kKeyboard;
+        case WindowId::Mec16: return window_caption::kMec16;
+        case WindowId::Ite: return window_caption::kIte;
+        case WindowId::Npce: return window_caption::kNpce;
+        case WindowId::NuvotonJtag: return window_caption::kNuvotonJtag;
+        default: return "";
+    }
+}
+}  // namespace
+
+Application::Application(std::shared_ptr<FtdiDriver> driver) {
+    for (WindowId id : kWindowCreationOrder) {
+        std::unique_ptr<QWidget> w;
+        switch (id) {
+            case WindowId::Main: {
+                auto m = std::make_unique<TForm1>(driver, updateForward_, registry_);
+                main_ = m.get();
+                w = std::move(m);
+                break;
+            }
+            case WindowId::Testing: w = std::make_unique<TTESTING>(driver); break;
+            case WindowId::Update: {
+                auto u = std::make_unique<TUPDATE_FORM>(registry_);
+                update_ = u.get();
+                updateForward_.target = update_;
+                w = std::move(u);
+                break;
+            }
+            default:
+                w = std::make_unique<PlaceholderTaskWindow>(id, placeholderCaption(id), registry_);
+        }
+        registry_.add(id, w.get());
+        created_.push_back(w.get());
+        owned_.push_back(std::move(w));
+    }
+    // The test window has no button anywhere; technicians reach it with Ctrl+T.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), main_);
+    QObject::connect(shortcut, &QShortcut::activated, main_,
+                     [this] { registry_.showWindow(WindowId::Testing); });
+}
+
+// The main window's worker reports to the update window: the main window (which stops and
+// joins its worker) goes first.
+Application::~Application() {
+    for (auto& w : owned_)
+        if (w.get() == main_) w.reset();
+    owned_.clear();
+}
+
+}  // namespace ziv::gui

@@ -1,0 +1,31 @@
+// tarvelund-ziv: the desktop program.
+#include <QApplication>
+#include <QMessageBox>
+#include <clocale>
+#include <exception>
+
+#include "app/main_window.h"
+#include "gui/application.h"
+#include "link/driver_select.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_TIME, "");
+    QApplication::setApplicationName(ziv::window_caption::kApplicationTitle);
+    QApplication::setApplicationDisplayName(ziv::window_caption::kApplicationTitle);
+    try {
+        std::string error;
+        auto driver = ziv::makeDriverFromEnvironment("", error);
+        if (!driver) {
+            QMessageBox::critical(nullptr, ziv::window_caption::kApplicationTitle,
+                                  QString::fromStdString(error));
+            return 2;
+        }
+        ziv::gui::Application windows(driver);
+        windows.mainWindow().show();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, ziv::window_caption::kApplicationTitle, e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,25 @@
+#include "gui/placeholder_window.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace ziv::gui {
+
+PlaceholderTaskWindow::PlaceholderTaskWindow(WindowId id, const char* caption,
+                                             WindowNavigator& navigator)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint) {
+    setObjectName(QString::fromUtf8(windowClassName(id).data()));
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("This task is not available in this build.", this));
+    exitButton = new QPushButton("EXIT", this);
+    layout->addWidget(exitButton, 0, Qt::AlignRight);
+    resize(420, 140);
+    connect(exitButton, &QPushButton::clicked, this, [&navigator, id] {
+        navigator.showWindow(WindowId::Main);
+        navigator.hideWindow(id);
+    });
+}
+
+}  // namespace ziv::gui

@@ -1,0 +1,25 @@
+#pragma once
+// TTESTING: the port and device test window.
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+
+#include "tasks/testconnect/testconnect.h"
+
+namespace ziv::gui {
+
+class TTESTING final : public QWidget, public TestingView {
+public:
+    explicit TTESTING(std::shared_ptr<FtdiDriver> driver);
+    void addLine(const std::string& line) override;
+
+    QPlainTextEdit* Test_memo;
+    QPushButton* BitBtn1;
+
+private:
+    std::unique_ptr<TestingLogic> logic_;
+};
+
+}  // namespace ziv::gui
