@@ -17,10 +17,8 @@ TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
                            Qt::WindowStaysOnTopHint) {
     setObjectName("TUPDATE_FORM");
     setWindowTitle(window_caption::kUpdate);
-    Memo_UPDATE = new QPlainTextEdit(this);
+    Memo_UPDATE = new Memo(this);
     Memo_UPDATE->setObjectName("Memo_UPDATE");
-    Memo_UPDATE->setReadOnly(true);
-    Memo_UPDATE->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SpeedButton_UPD_EXIT = new QPushButton("EXIT", this);
     SpeedButton_UPD_EXIT->setObjectName("SpeedButton_UPD_EXIT");
     SpeedButton_UPD_EXIT->setEnabled(false);
@@ -45,11 +43,11 @@ TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
 void TUPDATE_FORM::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TUPDATE_FORM::addLine(const std::string& line) {
-    onUiThread(this, [this, line] { Memo_UPDATE->appendPlainText(QString::fromStdString(line)); });
+    onUiThread(this, [this, line] { Memo_UPDATE->addLine(line); });
 }
 
 void TUPDATE_FORM::clearMemo() {
-    onUiThread(this, [this] { Memo_UPDATE->clear(); });
+    onUiThread(this, [this] { Memo_UPDATE->clearLines(); });
 }
 
 void TUPDATE_FORM::setGaugeMax(std::int64_t max) {

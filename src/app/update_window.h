@@ -1,11 +1,12 @@
 #pragma once
 // TUPDATE_FORM: the update window, a thin Qt view over UpdateWindowLogic.
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+
+#include "gui/memo.h"
 
 #include "app/update_form.h"
 #include "gui/gauge.h"
@@ -25,7 +26,7 @@ public:
     void setTimerMsgEnabled(bool enabled) override;
     void showInformationBox(const std::string& text) override;
 
-    QPlainTextEdit* Memo_UPDATE;
+    Memo* Memo_UPDATE;
     QPushButton* SpeedButton_UPD_EXIT;
     ColourGauge* CGauge_UPD;
     QTimer* TimerMSG;

@@ -10,10 +10,8 @@ namespace ziv::gui {
 TTESTING::TTESTING(std::shared_ptr<FtdiDriver> driver) : QWidget(nullptr, Qt::Window) {
     setObjectName("TTESTING");
     setWindowTitle(window_caption::kTesting);
-    Test_memo = new QPlainTextEdit(this);
+    Test_memo = new Memo(this);
     Test_memo->setObjectName("Test_memo");
-    Test_memo->setReadOnly(true);
-    Test_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     BitBtn1 = new QPushButton("Test connect", this);
     BitBtn1->setObjectName("BitBtn1");
     auto* layout = new QVBoxLayout(this);
@@ -25,7 +23,7 @@ TTESTING::TTESTING(std::shared_ptr<FtdiDriver> driver) : QWidget(nullptr, Qt::Wi
 }
 
 void TTESTING::addLine(const std::string& line) {
-    onUiThread(this, [this, line] { Test_memo->appendPlainText(QString::fromStdString(line)); });
+    onUiThread(this, [this, line] { Test_memo->addLine(line); });
 }
 
 }  // namespace ziv::gui

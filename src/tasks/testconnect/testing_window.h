@@ -1,10 +1,11 @@
 #pragma once
 // TTESTING: the port and device test window.
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
+
+#include "gui/memo.h"
 
 #include "tasks/testconnect/testconnect.h"
 
@@ -15,7 +16,7 @@ public:
     explicit TTESTING(std::shared_ptr<FtdiDriver> driver);
     void addLine(const std::string& line) override;
 
-    QPlainTextEdit* Test_memo;
+    Memo* Test_memo;
     QPushButton* BitBtn1;
 
 private:
