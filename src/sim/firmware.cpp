@@ -1,6 +1,7 @@
 #include "sim/firmware.h"
 
 #include "link/programmer_link.h"
+#include "sim/ene_firmware.h"
 
 namespace ziv::sim {
 
@@ -27,6 +28,8 @@ void FirmwarePersonality::onCommandByte(SimZiv&, std::uint8_t) {}
 void FirmwarePersonality::answerIdentity(SimZiv& ziv) { ziv.reply(identity_); }
 
 std::unique_ptr<Personality> makeFirmware(const std::vector<std::uint8_t>& identityAnswer) {
+    const std::string identity = ziv::identityFromBytes(identityAnswer);
+    if (identityContains(identity, kDefaultIdentity)) return std::make_unique<EneFirmware>(identityAnswer);
     return std::make_unique<FirmwarePersonality>(identityAnswer);
 }
 

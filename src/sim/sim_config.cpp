@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/firmware.h"
+#include "sim/target_options.h"
 
 namespace ziv::sim {
 
@@ -17,6 +18,15 @@ struct Options {
     std::vector<std::uint32_t> noOpen;
     bool silent = false;
     bool junk = false;
+    ZivSetup zivSetup;
+};
+
+using TargetOptionParser = bool (*)(const OptionText&, ZivSetup&, std::string&);
+const TargetOptionParser kTargetOptionParsers[] = {
+    parseBootloaderOption,
+    parseKb90Option,
+    parseEdidOption,
+    parseKeyboardOption,
 };
 
 std::vector<std::string> splitOptions(const std::string& text) {
@@ -69,6 +79,10 @@ bool parseOption(const std::string& key, const std::string& value, bool hasValue
     if (flag && !hasValue) {
         *flag = true;
         return true;
+    }
+    const OptionText option{key, value, hasValue};
+    for (auto parse : kTargetOptionParsers) {
+        if (parse(option, o.zivSetup, error)) return error.empty();
     }
     error = "unknown simulator option '" + key + (hasValue ? "=" + value : "") + "'";
     return false;
@@ -139,13 +153,14 @@ bool buildSimulation(const std::string& text, SimSetup& setup, std::string& erro
             device->setPersonality(makeFirmware(junkAnswer()));
         else
             device->setPersonality(makeFirmware(o.identity));
+        for (const auto& apply : o.zivSetup) apply(*device);
     }
     for (std::uint32_t i : o.noOpen) setup.driver->setOpens(i, false);
     return true;
 }
 
-const char* simOptionsHelp() {
-    return "Simulator options (comma-separated):\n"
+std::string simOptionsHelp() {
+    return std::string("Simulator options (comma-separated):\n"
            "  devices=N      FTDI devices on the machine (default 1; 0 = none)\n"
            "  ziv=I          index of the ZIV among them (default 0); the others stay silent\n"
            "  identity=TEXT  firmware identity the ZIV answers (default ENE_EDID_KB);\n"
@@ -153,7 +168,8 @@ const char* simOptionsHelp() {
            "  listfail       the FTDI device list cannot be obtained\n"
            "  noopen=I       device I refuses to open (held by another program)\n"
            "  silent         the ZIV answers nothing (waiting in its bootloader)\n"
-           "  junk           the ZIV answers 40 bytes with control characters\n";
+           "  junk           the ZIV answers 40 bytes with control characters\n") +
+           bootloaderOptionsHelp() + kb90OptionsHelp() + edidOptionsHelp() + keyboardOptionsHelp();
 }
 
 }  // namespace ziv::sim

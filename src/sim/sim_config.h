@@ -9,6 +9,7 @@
 //   noopen=I       device I refuses to open
 //   silent         the ZIV answers nothing (its microcontroller waits in the bootloader)
 //   junk           the ZIV answers 40 bytes with control characters
+// and the options of each simulated target (target_options.h).
 
 #include <memory>
 #include <string>
@@ -28,6 +29,6 @@ bool buildSimulation(const std::string& options, SimSetup& setup, std::string& e
 std::string unescapeIdentity(const std::string& text);
 
 // The help text listing the options above.
-const char* simOptionsHelp();
+std::string simOptionsHelp();
 
 }  // namespace ziv::sim

@@ -1,0 +1,7 @@
+#include "sim/ene_firmware.h"
+
+namespace ziv::sim {
+
+void addEdidCommands(EneFirmware&) {}
+
+}  // namespace ziv::sim
