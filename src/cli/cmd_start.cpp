@@ -4,9 +4,9 @@
 #include <mutex>
 #include <optional>
 
-#include "app/main_window.h"
+#include "app/main_form.h"
 #include "app/program_folder.h"
-#include "app/update_window.h"
+#include "app/update_form.h"
 #include "app/worker.h"
 #include "cli/console.h"
 
