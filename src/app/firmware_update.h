@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "app/bootloader_upload.h"
 #include "app/start_log.h"
 #include "app/update_form.h"
+#include "app/version3_update.h"
 #include "app/windows.h"
 #include "link/programmer_link.h"
 
@@ -34,6 +36,8 @@ struct FirmwareWorkerContext {
     std::filesystem::path programFolder;
     // Set when the owning window goes away; long waits give up early.
     const std::atomic<bool>& stopRequested;
+    BootloaderBounds bootloaderBounds{};
+    Version3Bounds version3Bounds{};
 };
 
 namespace update_text {
@@ -47,9 +51,14 @@ public:
     // The thread body; always ends with the link closed.
     void Execute();
 
+    // Loads the task's image and sends it to the woken bootloader; returns the outcome text.
+    std::string uploadHexImage(const std::string& caption);
+
 private:
+    void runVersion3Update();
     void ready();
     void failed();
+    void reportOutcome(const std::string& outcome);
 
     FirmwareWorkerContext c_;
 };

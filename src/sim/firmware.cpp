@@ -2,6 +2,8 @@
 
 #include "link/programmer_link.h"
 #include "sim/ene_firmware.h"
+#include "sim/m328_bootloader.h"
+#include "sim/m88_bootloader.h"
 
 namespace ziv::sim {
 
@@ -19,6 +21,8 @@ std::string FirmwarePersonality::name() const {
 void FirmwarePersonality::onByte(SimZiv& ziv, std::uint8_t byte) {
     if (byte == link_settings::kIdentityRequest)
         answerIdentity(ziv);
+    else if (byte == kEnterBootloader)
+        enterM88Bootloader(ziv, identity_);
     else
         onCommandByte(ziv, byte);
 }
@@ -30,6 +34,8 @@ void FirmwarePersonality::answerIdentity(SimZiv& ziv) { ziv.reply(identity_); }
 std::unique_ptr<Personality> makeFirmware(const std::vector<std::uint8_t>& identityAnswer) {
     const std::string identity = ziv::identityFromBytes(identityAnswer);
     if (identityContains(identity, kDefaultIdentity)) return std::make_unique<EneFirmware>(identityAnswer);
+    if (identityContains(identity, kVersion3IdentityWord))
+        return std::make_unique<M328Firmware>(identityAnswer);
     return std::make_unique<FirmwarePersonality>(identityAnswer);
 }
 

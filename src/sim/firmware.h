@@ -1,6 +1,7 @@
 #pragma once
 // Firmware personalities of the simulated ZIV. Every firmware answers the identity request
-// 0x42 with its identity text; each task's firmware adds its own commands on top.
+// 0x42 with its identity text and '?' by starting the bootloader (m88_bootloader.h); each
+// task's firmware adds its own commands on top.
 
 #include <memory>
 #include <string>
@@ -37,7 +38,8 @@ public:
 };
 
 // The firmware whose identity answer is `identityAnswer`: the task firmwares are chosen by
-// the word their identity contains; anything else only answers the identity request.
+// the word their identity contains ("M328_EPM240" marks a version-3 board); anything else
+// only answers the identity request and '?'.
 std::unique_ptr<Personality> makeFirmware(const std::vector<std::uint8_t>& identityAnswer);
 std::unique_ptr<Personality> makeFirmware(const std::string& identityAnswer);
 

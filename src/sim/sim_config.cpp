@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/firmware.h"
+#include "sim/m88_bootloader.h"
 #include "sim/target_options.h"
 
 namespace ziv::sim {
@@ -148,7 +149,7 @@ bool buildSimulation(const std::string& text, SimSetup& setup, std::string& erro
         }
         setup.ziv = device;
         if (o.silent)
-            device->setPersonality(std::make_unique<SilentPersonality>());
+            device->setPersonality(makeSilentZiv());
         else if (o.junk)
             device->setPersonality(makeFirmware(junkAnswer()));
         else
@@ -167,7 +168,8 @@ std::string simOptionsHelp() {
            "                 \\r, \\n and \\xNN give control bytes\n"
            "  listfail       the FTDI device list cannot be obtained\n"
            "  noopen=I       device I refuses to open (held by another program)\n"
-           "  silent         the ZIV answers nothing (waiting in its bootloader)\n"
+           "  silent         the ZIV answers nothing until its reset button starts the\n"
+           "                 bootloader (see reset=)\n"
            "  junk           the ZIV answers 40 bytes with control characters\n") +
            bootloaderOptionsHelp() + kb90OptionsHelp() + edidOptionsHelp() + keyboardOptionsHelp();
 }

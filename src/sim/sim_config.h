@@ -7,7 +7,7 @@
 //                  \r, \n and \xNN escapes give control bytes
 //   listfail       the device list cannot be obtained
 //   noopen=I       device I refuses to open
-//   silent         the ZIV answers nothing (its microcontroller waits in the bootloader)
+//   silent         the ZIV answers nothing until its reset button starts the bootloader
 //   junk           the ZIV answers 40 bytes with control characters
 // and the options of each simulated target (target_options.h).
 
