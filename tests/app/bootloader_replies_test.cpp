@@ -28,7 +28,8 @@ public:
     explicit ScriptedBootloader(Script script) : s_(std::move(script)) {}
     std::string name() const override { return "scripted bootloader"; }
     void onByte(sim::SimZiv& ziv, std::uint8_t byte) override {
-        if (line_.empty() && byte == link_settings::kIdentityRequest) return;
+        if (line_.empty() && byte == link_settings::kIdentityRequest)
+            return;
         if (line_.empty() && byte == 'U') {
             ziv.reply("BL" + kXon);
         } else if (byte == '\n') {
@@ -46,7 +47,8 @@ private:
     static void answer(sim::SimZiv& ziv, const std::string& reply) {
         const auto bar = reply.find('|');
         ziv.reply(std::string_view(reply).substr(0, bar));
-        if (bar != std::string::npos) ziv.reply(std::string_view(reply).substr(bar + 1), 50ms);
+        if (bar != std::string::npos)
+            ziv.reply(std::string_view(reply).substr(bar + 1), 50ms);
     }
     Script s_;
     std::string line_;
@@ -109,19 +111,24 @@ TEST_F(BootloaderRepliesTest, EverySilenceEndsInTheFailedStateWithItsLine) {
         Script script;
         Lines expected;
     } cases[] = {
-        {"pf", Script{"", "OK" + kXon, "\r\nEND\r\n", "RUN\r\n"},
+        {"pf",
+         Script{"", "OK" + kXon, "\r\nEND\r\n", "RUN\r\n"},
          {"No answer from BOOT_loader to \"pf\" within 200 ms", "ERROR FW upgrade!",
           "Flashing M88 error!"}},
-        {"short pf reply", Script{"pf\r\nOK", "OK" + kXon, "\r\nEND\r\n", "RUN\r\n"},
+        {"short pf reply",
+         Script{"pf\r\nOK", "OK" + kXon, "\r\nEND\r\n", "RUN\r\n"},
          {"No answer from BOOT_loader to \"pf\" within 200 ms", "ERROR FW upgrade!",
           "Flashing M88 error!"}},
-        {"record", Script{"pf\r\nOK" + kXon, "", "\r\nEND\r\n", "RUN\r\n"},
+        {"record",
+         Script{"pf\r\nOK" + kXon, "", "\r\nEND\r\n", "RUN\r\n"},
          {"No answer from BOOT_loader to record 0000 within 200 ms", "ERROR FW upgrade!",
           "Flashing M88 error!"}},
-        {"end record", Script{"pf\r\nOK" + kXon, "OK" + kXon, "", "RUN\r\n"},
+        {"end record",
+         Script{"pf\r\nOK" + kXon, "OK" + kXon, "", "RUN\r\n"},
          {"отправлено EOF корректно", "No answer from BOOT_loader to EOF within 200 ms",
           "ERROR FW upgrade!", "Flashing M88 error!"}},
-        {"g", Script{"pf\r\nOK" + kXon, "OK" + kXon, "\r\nEND\r\n", ""},
+        {"g",
+         Script{"pf\r\nOK" + kXon, "OK" + kXon, "\r\nEND\r\n", ""},
          {"отправлено EOF корректно", "Exit from BOOT and RUN ... ",
           "No answer from BOOT_loader to \"g\" within 200 ms"}},
     };

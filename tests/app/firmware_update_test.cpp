@@ -47,14 +47,13 @@ TEST_F(FirmwareWorkerTest, WrongFirmwareIsReplacedThroughTheBootloader) {
     build("identity=NPCE");
     const auto file = writeFile("ITE2_PROJ_M88.hex", kSixBytes);
     openAndRun("ITE");
-    EXPECT_EQ(updateLines(),
-              (Lines{"Current version of FW -> NPCE", "User select -> ITE",
-                     "Command go to BOOT ... ", "424F4F545F4D38385F563211",
-                     "BOOT M88 connected - BOOT_M88_V2 ", "Update firmware ... ",
-                     "UPGRADE file loaded to buffer (" + file.string() + ")",
-                     "Bytes read from file " + std::to_string(kSixBytes.size()),
-                     "HEX position_buff 0005", "отправлено EOF корректно",
-                     "Exit from BOOT and RUN ... "}));
+    EXPECT_EQ(
+        updateLines(),
+        (Lines{"Current version of FW -> NPCE", "User select -> ITE", "Command go to BOOT ... ",
+               "424F4F545F4D38385F563211", "BOOT M88 connected - BOOT_M88_V2 ",
+               "Update firmware ... ", "UPGRADE file loaded to buffer (" + file.string() + ")",
+               "Bytes read from file " + std::to_string(kSixBytes.size()), "HEX position_buff 0005",
+               "отправлено EOF корректно", "Exit from BOOT and RUN ... "}));
     // One record for address 0000, then the end record and "g", each with a single LF.
     EXPECT_EQ(wireAfterIdentity(), (Wire{{kFirmwareBaud, "?"},
                                          {kBootBaud, "U"},
@@ -82,7 +81,8 @@ TEST_F(FirmwareWorkerTest, RecordsCarryAddressDataAndChecksum) {
     openAndRun("NUVOTON spi");
     Wire records;
     for (const auto& w : wireAfterIdentity())
-        if (w.second.size() == 44) records.push_back(w);
+        if (w.second.size() == 44)
+            records.push_back(w);
     EXPECT_EQ(records, (Wire{{kBootBaud, ":10000000000102030405060708090A0B0C0D0E0F78\n"},
                              {kBootBaud, ":10001000101112131415161718191A1B1C1D1E1F68\n"},
                              {kBootBaud, ":100020002021222324252627FFFFFFFFFFFFFFFFBC\n"}}));
@@ -149,19 +149,19 @@ TEST_F(FirmwareWorkerTest, GreetingLength) {
         openAndRun("ITE");
         const auto lines = updateLines();
         if (c.connects) {
-            EXPECT_EQ(lines[4], "BOOT M88 connected - " +
-                                    identityFromBytes(sim::m88Greeting(c.length)))
+            EXPECT_EQ(lines[4],
+                      "BOOT M88 connected - " + identityFromBytes(sim::m88Greeting(c.length)))
                 << c.length;
             EXPECT_TRUE(ended("Timer_RUN:on")) << c.length;
             continue;
         }
         EXPECT_EQ(Lines(lines.begin() + 3, lines.end()),
-                  (Lines{"*** PLEASE PUSH RESET BUTTON ! ***",
-                         "*** PLEASE PUSH RESET BUTTON ! ***",
+                  (Lines{"*** PLEASE PUSH RESET BUTTON ! ***", "*** PLEASE PUSH RESET BUTTON ! ***",
                          "You did not press the reset button or error response BOOT_loader"}));
         // Three attempts, each one probe; nothing else is sent.
-        EXPECT_EQ(wireAfterIdentity(),
-                  (Wire{{kFirmwareBaud, "?"}, {kBootBaud, "U"}, {kBootBaud, "U"}, {kBootBaud, "U"}}));
+        EXPECT_EQ(
+            wireAfterIdentity(),
+            (Wire{{kFirmwareBaud, "?"}, {kBootBaud, "U"}, {kBootBaud, "U"}, {kBootBaud, "U"}}));
         EXPECT_TRUE(ended("update EXIT:on"));
         EXPECT_FALSE(sim_.ziv->isOpen());
     }
@@ -214,12 +214,20 @@ TEST_F(FirmwareWorkerTest, UploadFailuresStillLeaveTheBootloader) {
         Lines after;       // lines after "Update firmware ... "
         bool pfSent;
     } cases[] = {
-        {"missing file", "identity=NPCE", "", {"Not found .hex file -> {path} for M88 in the program folder "}, false},
-        {"malformed file", "identity=NPCE", ":0600000001020304050600\r\n",
+        {"missing file",
+         "identity=NPCE",
+         "",
+         {"Not found .hex file -> {path} for M88 in the program folder "},
+         false},
+        {"malformed file",
+         "identity=NPCE",
+         ":0600000001020304050600\r\n",
          {"UPGRADE file loaded to buffer ({path})", "Bytes read from file 25", "Wrong file format!",
           "Error format .hex file for M88!"},
          false},
-        {"refused record", "identity=NPCE,refuse=1", fortyBytes(),
+        {"refused record",
+         "identity=NPCE,refuse=1",
+         fortyBytes(),
          {"UPGRADE file loaded to buffer ({path})", "Bytes read from file 132",
           "HEX position_buff 0027", "ERROR FW upgrade!", "Flashing M88 error!"},
          true},
@@ -229,7 +237,8 @@ TEST_F(FirmwareWorkerTest, UploadFailuresStillLeaveTheBootloader) {
         build(c.options);
         const auto path = dir_.path() / "ITE2_PROJ_M88.hex";
         std::filesystem::remove(path);
-        if (!c.file.empty()) writeFile("ITE2_PROJ_M88.hex", c.file);
+        if (!c.file.empty())
+            writeFile("ITE2_PROJ_M88.hex", c.file);
         openAndRun("ITE");
         Lines expected = c.after;
         for (auto& line : expected)
@@ -241,16 +250,17 @@ TEST_F(FirmwareWorkerTest, UploadFailuresStillLeaveTheBootloader) {
         EXPECT_EQ(Lines(update + 1, lines.end()), expected) << c.name;
         const auto wire = wireAfterIdentity();
         EXPECT_EQ(wire.back(), (std::pair<std::uint32_t, std::string>{kBootBaud, "g\n"})) << c.name;
-        EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second == "pf\n"; }),
-                  c.pfSent ? 1 : 0)
+        EXPECT_EQ(
+            std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second == "pf\n"; }),
+            c.pfSent ? 1 : 0)
             << c.name;
         EXPECT_TRUE(ended("update EXIT:on")) << c.name;
         EXPECT_FALSE(sim_.ziv->isOpen()) << c.name;
     }
     // The refused record was the second; the third was never sent.
     const auto wire = wireAfterIdentity();
-    EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second.size() == 44; }),
-              2);
+    EXPECT_EQ(
+        std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second.size() == 44; }), 2);
 }
 
 TEST_F(FirmwareWorkerTest, ABootloaderThatStopsAnsweringMidUploadEndsWithinTheBounds) {

@@ -128,22 +128,22 @@ TEST_F(HexImageLoad, Failures) {
          "update:Wrong file format!"},
         {"nothing but erased bytes", ":02000000FFFF00\r\n" + std::string(kEnd),
          upload_outcome::kFileFormatError, "update:Wrong file format!"},
-        {"no records at all", kEnd, upload_outcome::kFileFormatError,
-         "update:Wrong file format!"},
+        {"no records at all", kEnd, upload_outcome::kFileFormatError, "update:Wrong file format!"},
     };
     for (const auto& c : cases) {
         rec_.clear();
         const auto path = dir_.path() / "M88_jtag.hex";
         std::filesystem::remove(path);
-        if (!c.content.empty()) write("M88_jtag.hex", c.content);
+        if (!c.content.empty())
+            write("M88_jtag.hex", c.content);
         const auto loaded = loadHexImage(path, views_);
         EXPECT_EQ(loaded.failure, c.outcome) << c.name;
         const auto lines = rec_.lines();
         ASSERT_FALSE(lines.empty()) << c.name;
         if (c.content.empty())
-            EXPECT_EQ(lines, std::vector<std::string>{"update:Not found .hex file -> " +
-                                                      path.string() +
-                                                      " for M88 in the program folder "});
+            EXPECT_EQ(lines,
+                      std::vector<std::string>{"update:Not found .hex file -> " + path.string() +
+                                               " for M88 in the program folder "});
         else
             EXPECT_EQ(lines.back(), c.lastLine) << c.name;
     }
@@ -157,8 +157,8 @@ TEST_F(HexImageLoad, ADirectoryIsNotAFile) {
 
 // Only 32768 bytes are read: a file whose records go on past them has lost records.
 TEST_F(HexImageLoad, ReadLimit) {
-    const std::string record = ":0100000055AA\r\n";       // 15 bytes
-    const std::string longer = ":02000000556643\r\n";     // 17 bytes
+    const std::string record = ":0100000055AA\r\n";    // 15 bytes
+    const std::string longer = ":02000000556643\r\n";  // 17 bytes
     // 4 * 17 + 2180 * 15 = 32768: records that end exactly at the read limit.
     std::string exact;
     for (int i = 0; i < 4; ++i) exact += longer;

@@ -28,14 +28,14 @@ protected:
     std::vector<Bytes> blocks() const {
         std::vector<Bytes> out;
         for (const auto& c : sim_.ziv->receivedChunks())
-            if (c.bytes.size() == kVersion3BlockSize) out.push_back(c.bytes);
+            if (c.bytes.size() == kVersion3BlockSize)
+                out.push_back(c.bytes);
         return out;
     }
     Bytes received() const { return sim_.ziv->receivedBytes(); }
     void expectFailed() {
         const auto lines = rec_.lines();
-        EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
-                  (Lines{"update EXIT:on", "show:TForm1"}));
+        EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"update EXIT:on", "show:TForm1"}));
         EXPECT_FALSE(sim_.ziv->isOpen());
     }
 };
@@ -51,8 +51,8 @@ TEST_F(Version3UpdateTest, Version19NeedsNoFileAndNoTraffic) {
     openAndRun("MEC jtag");
     EXPECT_EQ(received(), Bytes{0x42});
     EXPECT_TRUE(updateLines().empty());
-    EXPECT_EQ(rec_.lines(), (Lines{"show:TUPDATE_FORM", "hide:TUPDATE_FORM", "gauge:0",
-                                   "Timer_RUN:on"}));
+    EXPECT_EQ(rec_.lines(),
+              (Lines{"show:TUPDATE_FORM", "hide:TUPDATE_FORM", "gauge:0", "Timer_RUN:on"}));
     EXPECT_TRUE(startLog().empty());
 }
 
@@ -80,9 +80,9 @@ TEST_F(Version3UpdateTest, BlocksAreOneMoreThanWholeBlocksAndPaddedWithErasedByt
         // 'W' before each block and 'X' at the end.
         const auto bytes = received();
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'W'),
-                  static_cast<std::ptrdiff_t>(std::count_if(image.begin(), image.end(),
-                                                            [](auto b) { return b == 'W'; }) +
-                                              c.blocks));
+                  static_cast<std::ptrdiff_t>(
+                      std::count_if(image.begin(), image.end(), [](auto b) { return b == 'W'; }) +
+                      c.blocks));
         EXPECT_EQ(bytes.back(), 'X') << c.length;
     }
 }
@@ -95,11 +95,11 @@ TEST_F(Version3UpdateTest, LinesStartLogAndThePromptOnce) {
     openAndRun("MEC jtag");
     const auto lines = updateLines();
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
-              (Lines{"Loaded to buffer bytes (dec): 256",
-                     "Founded FTDI device, wait answer. (RESET pushed?)",
-                     "Readed bytes answer -> 7", "Readed bytes (hex)  -> 563253 4D333238",
-                     "Bootloader M328 ANSWER_OK"}));
+    EXPECT_EQ(
+        Lines(lines.begin(), lines.begin() + 5),
+        (Lines{"Loaded to buffer bytes (dec): 256",
+               "Founded FTDI device, wait answer. (RESET pushed?)", "Readed bytes answer -> 7",
+               "Readed bytes (hex)  -> 563253 4D333238", "Bootloader M328 ANSWER_OK"}));
     EXPECT_EQ(lines[5].rfind("Current time  ", 0), 0u);
     EXPECT_EQ(lines[6], "UPDATE completed successfully.");
     EXPECT_EQ(startLog(), (Lines{"ZIV ver3 start update FW", "Bootloader answer OK",
@@ -129,7 +129,9 @@ TEST_F(Version3UpdateTest, FailuresBeforeTheBootloader) {
     } cases[] = {
         {"missing file", kOldVersion3, std::nullopt, {"ERROR open file {path}"}, {}},
         {"empty file", kOldVersion3, Bytes{}, {"ERROR short file."}, {}},
-        {"two devices", std::string(kOldVersion3) + ",devices=2,ziv=0", counting(10),
+        {"two devices",
+         std::string(kOldVersion3) + ",devices=2,ziv=0",
+         counting(10),
          {"Loaded to buffer bytes (dec): 10", "Please disconnect other device and replay!"},
          {"ZIV ver3 start update FW"}},
     };
@@ -138,7 +140,8 @@ TEST_F(Version3UpdateTest, FailuresBeforeTheBootloader) {
         std::filesystem::remove(dir_.path() / "Start_log.txt");
         std::filesystem::remove(dir_.path() / kVersion3File);
         build(c.options);
-        if (c.file) writeImage(*c.file);
+        if (c.file)
+            writeImage(*c.file);
         openAndRun("MEC jtag");
         Lines expected = c.lines;
         if (auto at = expected[0].find("{path}"); at != std::string::npos)
@@ -168,12 +171,16 @@ TEST_F(Version3UpdateTest, ProtocolErrorsAndSilence) {
         Lines tail;
         std::string logTail;
     } cases[] = {
-        {"block refused", std::string(kOldVersion3) + ",reset=0,refuse=1",
-         {"ERROR protocol! Update stopped.(+)"}, "ERROR protocol! Update stopped.(+)"},
-        {"no go-ahead", std::string(kOldVersion3) + ",reset=0,stall=1",
+        {"block refused",
+         std::string(kOldVersion3) + ",reset=0,refuse=1",
+         {"ERROR protocol! Update stopped.(+)"},
+         "ERROR protocol! Update stopped.(+)"},
+        {"no go-ahead",
+         std::string(kOldVersion3) + ",reset=0,stall=1",
          {"No reply from bootloader M328 within 300 ms", "ERROR protocol! Update stopped.(G)"},
          "ERROR protocol! Update stopped.(G)"},
-        {"reset never pressed", std::string(kOldVersion3) + ",reset=never",
+        {"reset never pressed",
+         std::string(kOldVersion3) + ",reset=never",
          {"Founded FTDI device, wait answer. (RESET pushed?)",
           "No answer from bootloader M328 within 500 ms"},
          "ZIV ver3 start update FW"},

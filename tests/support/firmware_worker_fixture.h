@@ -37,17 +37,10 @@ protected:
         run(caption);
     }
     void run(const std::string& caption) {
-        FirmwareWorkerContext context{*link_,
-                                      views_,
-                                      views_,
-                                      views_,
-                                      [caption] { return caption; },
-                                      fiveSeconds_,
-                                      startLog_,
-                                      dir_.path(),
-                                      stop_,
-                                      bounds_,
-                                      version3Bounds_};
+        FirmwareWorkerContext context{
+            *link_,         views_,    views_,      views_, [caption] { return caption; },
+            fiveSeconds_,   startLog_, dir_.path(), stop_,  bounds_,
+            version3Bounds_};
         ReadThread_UPD(context).Execute();
         views_.stopTimers();
     }
@@ -58,7 +51,8 @@ protected:
         std::vector<std::pair<std::uint32_t, std::string>> out;
         for (const auto& c : sim_.ziv->receivedChunks())
             out.emplace_back(c.settings.baudRate, std::string(c.bytes.begin(), c.bytes.end()));
-        if (!out.empty() && out.front().second == "B") out.erase(out.begin());
+        if (!out.empty() && out.front().second == "B")
+            out.erase(out.begin());
         return out;
     }
 

@@ -22,9 +22,7 @@ public:
         : r_(r), flag_(fiveSecondsElapsed), timer5SecInterval_(timer5Sec) {}
     ~TimedMainViews() override { stopTimers(); }
 
-    void setTimer5SecInterval(std::chrono::milliseconds interval) {
-        timer5SecInterval_ = interval;
-    }
+    void setTimer5SecInterval(std::chrono::milliseconds interval) { timer5SecInterval_ = interval; }
     void stopTimers() {
         timer5Sec_.stop();
         timerMsg_.stop();
@@ -32,7 +30,8 @@ public:
 
     void setTimer5SecEnabled(bool on) override {
         r_.add(std::string("Timer_5SEC:") + onOff(on));
-        if (!on) return timer5Sec_.stop();
+        if (!on)
+            return timer5Sec_.stop();
         timer5Sec_.start(timer5SecInterval_, [this] {
             r_.add("Timer_5SEC tick");
             flag_ = true;
@@ -46,7 +45,8 @@ public:
     void setExitEnabled(bool on) override { r_.add(std::string("update EXIT:") + onOff(on)); }
     void setTimerMsgEnabled(bool on) override {
         r_.add(std::string("TimerMSG:") + onOff(on));
-        if (!on) return timerMsg_.stop();
+        if (!on)
+            return timerMsg_.stop();
         timerMsg_.start(kTimerMsg, [this] { logic_.TimerMSGTimer(); });
     }
     void showInformationBox(const std::string& t) override { r_.add("information box:" + t); }

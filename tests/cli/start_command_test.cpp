@@ -1,0 +1,63 @@
+// ziv-cli start: the whole firmware check and update against the simulated ZIV, with the
+// demo images that the build puts beside the program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/recorder.h"
+
+namespace ziv {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string output;
+};
+
+CliRun runCli(const std::string& simOptions, const std::string& task) {
+    const std::string command = std::string("'") + ZIV_BIN_DIR + "/ziv-cli' --sim '" + simOptions +
+                                "' start '" + task + "' 2>&1";
+    CliRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe)) run.output += chunk;
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
+    test::ScopedTempDir dir;
+    struct Case {
+        const char* options;
+        const char* task;
+        int status;
+        const char* lastLine;
+    } cases[] = {
+        {"identity=ENE_EDID_KB", "EDID lcd", 0, "Task window opens: TEDID_form"},
+        {"identity=NPCE", "ITE", 0, "Task window opens: TITE_FORM"},
+        {"silent,reset=100", "MEC jtag", 0, "Task window opens: TMEC16_Form"},
+        {"identity=M328_EPM240_v18,reset=100", "MEC jtag", 0, "Task window opens: TMEC16_Form"},
+        {"identity=V42,refuse=0", "NUVOTON jtag", 1, "Flashing M88 error!"},
+        {"identity=V42,greeting=16", "ITE", 1,
+         "You did not press the reset button or error response BOOT_loader"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runCli(c.options, c.task);
+        EXPECT_EQ(run.status, c.status) << c.options << "\n" << run.output;
+        const auto end = run.output.find_last_not_of('\n');
+        const auto start = run.output.rfind('\n', end);
+        EXPECT_EQ(run.output.substr(start == std::string::npos ? 0 : start + 1,
+                                    end - (start == std::string::npos ? 0 : start + 1) + 1),
+                  c.lastLine)
+            << c.options << "\n"
+            << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace ziv
