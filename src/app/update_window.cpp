@@ -1,7 +1,10 @@
 #include "app/update_window.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "gui/ui_queue.h"
@@ -40,7 +43,15 @@ TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
     connect(TimerMSG, &QTimer::timeout, this, [this] { logic_->TimerMSGTimer(); });
 }
 
-void TUPDATE_FORM::closeEvent(QCloseEvent* event) { event->ignore(); }
+void TUPDATE_FORM::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void TUPDATE_FORM::showEvent(QShowEvent* event) {
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    QWidget::showEvent(event);
+}
 
 void TUPDATE_FORM::addLine(const std::string& line) {
     onUiThread(this, [this, line] { Memo_UPDATE->addLine(line); });
@@ -66,11 +77,26 @@ void TUPDATE_FORM::setTimerMsgEnabled(bool enabled) {
     onUiThread(this, [this, enabled] { enabled ? TimerMSG->start() : TimerMSG->stop(); });
 }
 
+// The reset prompt must not hold up the worker's reports while the operator reads it, so
+// the box is shown without a nested event loop of its own.
 void TUPDATE_FORM::showInformationBox(const std::string& text) {
     onUiThread(this, [this, text] {
-        QMessageBox::information(this, window_caption::kApplicationTitle,
-                                 QString::fromStdString(text));
+        auto* box = new QMessageBox(QMessageBox::Information, window_caption::kApplicationTitle,
+                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        box->setObjectName("UpdateInformationBox");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+        prompt_ = box;
     });
+}
+
+// Once the window goes (success, or EXIT after a failure) the prompt has nothing to ask.
+void TUPDATE_FORM::hideEvent(QHideEvent* event) {
+    if (prompt_)
+        prompt_->close();
+    QWidget::hideEvent(event);
 }
 
 }  // namespace ziv::gui

@@ -1,15 +1,16 @@
 #pragma once
 // TUPDATE_FORM: the update window, a thin Qt view over UpdateWindowLogic.
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
-#include "gui/memo.h"
-
 #include "app/update_form.h"
 #include "gui/gauge.h"
+#include "gui/memo.h"
 
 namespace ziv::gui {
 
@@ -34,9 +35,12 @@ public:
 protected:
     // No title-bar close: EXIT is the way out, and only after a failure.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::unique_ptr<UpdateWindowLogic> logic_;
+    QPointer<QMessageBox> prompt_;
 };
 
 }  // namespace ziv::gui
