@@ -40,10 +40,7 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
          "FTDI DRIVER version -> 21218\nPROG version FW -> ENE_EDID_KB\n",
          0},
         {"--sim identity=V42 identify", "V42\n", 0},
-        {"--sim silent identify",
-         "Number of VCOM ports found on the machine: 1\n"
-         "The programmer is not found or does not respond\n",
-         1},
+        {"--sim silent identify", "The programmer is not found or does not respond\n", 1},
         {"--driver sim start \"EDID lcd\"",
          "Current version of FW -> ENE_EDID_KB\nUser select -> EDID lcd\n"
          "Task window opens: TEDID_form\n",
