@@ -20,8 +20,6 @@ using std::chrono::milliseconds;
 constexpr int kFtdiVendorId = 0x0403;
 // FT232R/FT245R, FT2232, FT4232, FT232H, FT-X: the bridges a ZIV can carry.
 constexpr std::array<int, 5> kFtdiProductIds = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
-// The bridge reads a timeout of 0 as "wait for ever"; no wait here may be unbounded.
-constexpr milliseconds kZeroTimeoutStandIn{300};
 // A USB read that found nothing normally took a latency-timer period; should one come back
 // at once, this pause keeps a waiting loop off the processor.
 constexpr milliseconds kEmptyReadPause{1};

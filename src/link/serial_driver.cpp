@@ -16,9 +16,6 @@ using std::chrono::milliseconds;
 // "termios backend v3.0", in the bridge driver's layout 0x00MMmmbb (major, minor, build).
 constexpr std::uint32_t kSerialDriverVersion = 0x00030000;
 constexpr int kFtdiVendorId = 0x0403;
-// The bridge reads a timeout of 0 as "wait for ever"; no wait here may be unbounded, so 0
-// stands for this bound instead.
-constexpr milliseconds kZeroTimeoutStandIn{300};
 
 FtStatus toFtStatus(std::error_code ec) {
     if (!ec)
