@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QMessageBox>
-#include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "gui/ui_queue.h"
@@ -45,12 +43,6 @@ TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
 
 void TUPDATE_FORM::closeEvent(QCloseEvent* event) {
     event->ignore();
-}
-
-void TUPDATE_FORM::showEvent(QShowEvent* event) {
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
-    QWidget::showEvent(event);
 }
 
 void TUPDATE_FORM::addLine(const std::string& line) {

@@ -35,7 +35,6 @@ public:
 protected:
     // No title-bar close: EXIT is the way out, and only after a failure.
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

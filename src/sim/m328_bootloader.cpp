@@ -21,12 +21,6 @@ void M328Firmware::onByte(SimZiv& ziv, std::uint8_t byte) {
     FirmwarePersonality::onByte(ziv, byte);
 }
 
-void M328Bootloader::onBytes(SimZiv& ziv, std::span<const std::uint8_t> bytes) {
-    if (ziv.settingsLocked().baudRate != kM328BootloaderBaud)
-        return;
-    Personality::onBytes(ziv, bytes);
-}
-
 void M328Bootloader::onByte(SimZiv& ziv, std::uint8_t byte) {
     if (stalled_)
         return;

@@ -12,7 +12,6 @@
 
 namespace ziv::sim {
 
-inline constexpr std::uint32_t kM328BootloaderBaud = 921600;
 inline constexpr std::size_t kM328BlockSize = 128;
 inline constexpr std::uint8_t kM328WakeProbe = '+';
 inline constexpr std::uint8_t kM328WriteBlock = 'W';
@@ -42,7 +41,6 @@ private:
 class M328Bootloader final : public Personality {
 public:
     std::string name() const override { return "M328 bootloader"; }
-    void onBytes(SimZiv& ziv, std::span<const std::uint8_t> bytes) override;
     void onByte(SimZiv& ziv, std::uint8_t byte) override;
 
 private:

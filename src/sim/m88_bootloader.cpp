@@ -97,9 +97,6 @@ void M88Bootloader::onBytes(SimZiv& ziv, std::span<const std::uint8_t> bytes) {
             return;
         waitingForReset_ = false;
     }
-    // At any other speed the bootloader's UART sees only framing errors.
-    if (ziv.settingsLocked().baudRate != kM88BootloaderBaud)
-        return;
     Personality::onBytes(ziv, bytes);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The serial bootloader of a version-2 ZIV's M88 microcontroller, the reset button that
-// starts it, and the faults the bootloaders can be given. The bootloader speaks at
-// 115200 baud: 'U' wakes it (greeting ending in 0x11), "pf" starts programming, Intel HEX
-// data records are written to its 6 KiB application flash (reply ending in 0x11; a refusal
-// has '-' as its second byte), the end record closes and "g" runs the flashed firmware.
+// starts it, and the faults the bootloaders can be given. The bootloader speaks at 115200
+// baud: 'U' wakes it (greeting ending in 0x11), "pf" starts programming, Intel HEX data
+// records are written to its 6 KiB application flash (reply ending in 0x11; a refusal has
+// '-' as its second byte), the end record closes and "g" runs the flashed firmware. The
+// simulated UART takes any speed, since ziv-sim's pseudo-terminal does not carry it; the
+// tests check the speed of each recorded write instead.
 
 #include <array>
 #include <chrono>
@@ -17,7 +19,6 @@
 
 namespace ziv::sim {
 
-inline constexpr std::uint32_t kM88BootloaderBaud = 115200;
 inline constexpr std::size_t kM88FlashSize = 0x1800;
 inline constexpr std::uint8_t kEnterBootloader = '?';
 inline constexpr std::uint8_t kBootloaderAgrees = '!';

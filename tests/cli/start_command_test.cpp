@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "support/recorder.h"
@@ -16,9 +17,7 @@ struct CliRun {
     std::string output;
 };
 
-CliRun runCli(const std::string& simOptions, const std::string& task) {
-    const std::string command = std::string("'") + ZIV_BIN_DIR + "/ziv-cli' --sim '" + simOptions +
-                                "' start '" + task + "' 2>&1";
+CliRun runCommand(const std::string& command) {
     CliRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -28,6 +27,11 @@ CliRun runCli(const std::string& simOptions, const std::string& task) {
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
+}
+
+CliRun runCli(const std::string& simOptions, const std::string& task) {
+    return runCommand(std::string("'") + ZIV_BIN_DIR + "/ziv-cli' --sim '" + simOptions +
+                      "' start '" + task + "' 2>&1");
 }
 
 TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
@@ -57,6 +61,32 @@ TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
             << c.options << "\n"
             << run.output;
     }
+}
+
+// The same check and update through ziv-sim's pseudo-terminal and the serial backend.
+TEST(CliStart, ThroughZivSimOnAPseudoTerminal) {
+    test::ScopedTempDir dir;
+    const std::string bin = ZIV_BIN_DIR;
+    const std::string script = "coproc SIM { exec '" + bin +
+                               "/ziv-sim' --until-eof identity=NPCE; }\n"
+                               "read -r path <&\"${SIM[0]}\"\n"
+                               "'" +
+                               bin +
+                               "/ziv-cli' --driver \"serial:$path\" start ITE\n"
+                               "status=$?\n"
+                               "exec {SIM[1]}>&-\n"
+                               "wait \"$SIM_PID\"\n"
+                               "exit $status\n";
+    const auto file = dir.path() / "run.sh";
+    std::ofstream(file) << script;
+    const CliRun run = runCommand("bash '" + file.string() + "' 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("BOOT M88 connected - BOOT_M88_V2 \nUpdate firmware ... \n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Exit from BOOT and RUN ... \nTask window opens: TITE_FORM\n"),
+              std::string::npos)
+        << run.output;
 }
 
 }  // namespace
