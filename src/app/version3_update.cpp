@@ -126,9 +126,15 @@ private:
                 return false;
             }
             link_.sendByte(v3_bytes::kWakeProbe);
-            if (!link_.waitForQueued(v3_bytes::kGreetingLength, c_.version3Bounds.probeInterval))
+            const bool enough =
+                link_.waitForQueued(v3_bytes::kGreetingLength, c_.version3Bounds.probeInterval);
+            // A device gone from the bus would otherwise turn this into a busy loop.
+            if (!link_.queueStatus()) {
+                c_.update.addLine(v3_text::kDeviceLost);
+                return false;
+            }
+            if (!enough)
                 continue;
-            link_.queueStatus();
             link_.receive(link_.receiveQueueCount);
             const auto answer = link_.received();
             if (answer.size() >= v3_bytes::kGreetingLength &&
@@ -150,7 +156,10 @@ private:
         return -1;
     }
 
+    // A stop on the way out of the program is no protocol error worth logging.
     std::string protocolError(const char* line) {
+        if (c_.stopRequested)
+            return v3_result::kError;
         log(line);
         c_.update.addLine(line);
         return v3_result::kError;

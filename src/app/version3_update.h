@@ -39,6 +39,7 @@ inline constexpr char kCompletedLog[] = "UPDATE FW successfully.";
 // Lines of the bounded waits.
 inline constexpr char kNoBootloader[] = "No answer from bootloader M328 within ";
 inline constexpr char kNoReply[] = "No reply from bootloader M328 within ";
+inline constexpr char kDeviceLost[] = "FTDI device does not respond";
 }  // namespace v3_text
 
 namespace v3_bytes {
