@@ -96,6 +96,7 @@ void Kb90WindowLogic::selectExternalBoard() {
     view_.setPin1BoxEnabled(false);
     view_.setCableSelectorColour(SelectorColour::ButtonFace);
     view_.setBoardSelectorColour(SelectorColour::ButtonFace);
+    zentabDetected_ = false;
     // A running pass owns the link; the board cannot be asked now.
     if (state_.load() != Kb90State::NONE) {
         view_.setWiringText(wiring_text::kSettingsNotSent);
@@ -108,6 +109,7 @@ void Kb90WindowLogic::selectExternalBoard() {
     switch (result) {
         case ZentabResult::Found12:
         case ZentabResult::Found3132:
+            zentabDetected_ = true;
             view_.setWiringText(wiring_text::kZentabSelected);
             view_.showInformationBox(std::string(wiring_text::kZentabConnectLine) + "\n" +
                                      (result == ZentabResult::Found12
@@ -143,6 +145,13 @@ bool Kb90WindowLogic::openAndCheck() {
     }
     signal(cmd::kSuccessSignal);
     return true;
+}
+
+bool Kb90WindowLogic::checkConnection() {
+    if (state_.load() != Kb90State::NONE) return false;
+    const bool good = openAndCheck();
+    link_.close();
+    return good;
 }
 
 void Kb90WindowLogic::KB901X_READClick() {
@@ -209,6 +218,7 @@ void Kb90WindowLogic::KB901X_WRITEClick() {
 // The worker sends the pass's first command itself, so the link has one user at a time.
 void Kb90WindowLogic::beginPass(Kb90State state) {
     pass_.blockCounter = 1;
+    pass_.succeeded = false;
     state_.store(state);
     Kb90PassContext context{link_,
                             view_,

@@ -78,9 +78,16 @@ public:
     void ComboBox_KB901X_FFCSelect(int index);
     void CheckBox_KB901XClick(bool checked);
 
+    // The connection check on its own, as READ and WRITE begin (the console's "check").
+    bool checkConnection();
+
     Kb90State state() const { return state_.load(); }
+    // Whether the last pass ended with the success signal; valid once waitForWorker returned.
+    bool lastPassSucceeded() const { return pass_.succeeded; }
     bool externalBoardSelected() const { return selectedBoard_ == 0; }
     bool zentabOrientation12() const { return zentabOrientation12_; }
+    // The last choice of the ZENTAB board found it and told the ZIV its orientation.
+    bool zentabDetected() const { return zentabDetected_; }
     // The selector's entries: the ZENTAB board first, then the database.
     const std::vector<std::string>& boardEntries() const { return boardEntries_; }
     // For views without an event loop: waits until the running pass has finished.
@@ -107,6 +114,7 @@ private:
     int selectedCable_ = -1;
     bool pin1ToPin1_ = true;
     bool zentabOrientation12_ = false;
+    bool zentabDetected_ = false;
     WorkerThread worker_;
 };
 

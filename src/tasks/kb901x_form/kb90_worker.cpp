@@ -58,6 +58,7 @@ void ReadThread_KB90::readPass() {
         return;
     }
     c_.view.addLine(text::kReadDone);
+    c_.data.succeeded = true;
     signal(cmd::kSuccessSignal);
 }
 
@@ -113,6 +114,7 @@ void ReadThread_KB90::verify() {
     } while (counter < kBlockCount);
     link.sendByte(cmd::kEndOfPass);
     c_.view.addLine(text::kWrittenWell);
+    c_.data.succeeded = true;
     signal(cmd::kSuccessSignal);
 }
 

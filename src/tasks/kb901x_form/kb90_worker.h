@@ -40,6 +40,8 @@ struct Kb90PassData {
     std::uint32_t blockCounter = 0;
     std::array<std::uint8_t, kb90::kFlashSize> image{};
     std::unique_ptr<std::ofstream> dumpFile;
+    // The pass ended with the success signal.
+    bool succeeded = false;
 };
 
 namespace kb90_text {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "kb90_recording_view.h"
+#include "tasks/kb901x_form/kb90_recording_view.h"
 #include "sim/ene_kb90.h"
 #include "sim/firmware.h"
 #include "sim/sim_config.h"
