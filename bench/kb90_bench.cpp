@@ -45,10 +45,12 @@ public:
             start = Clock::now();
             cpuStart = processCpuSeconds();
         }
-        if (line == kb90::text::kReadDone || line == kb90::text::kWrittenWell) succeeded = true;
+        if (line == kb90::text::kReadDone || line == kb90::text::kWrittenWell)
+            succeeded = true;
     }
     void setExitEnabled(bool on) override {
-        if (!on) return;
+        if (!on)
+            return;
         std::lock_guard lock(mutex_);
         end = Clock::now();
         cpuEnd = processCpuSeconds();
@@ -66,7 +68,9 @@ public:
     void setWriteEnabled(bool) override {}
     std::optional<std::filesystem::path> askSaveFile() override { return file; }
     std::optional<std::filesystem::path> askOpenFile() override { return file; }
-    void showErrorBox(const std::string& t) override { std::fprintf(stderr, "error box: %s\n", t.c_str()); }
+    void showErrorBox(const std::string& t) override {
+        std::fprintf(stderr, "error box: %s\n", t.c_str());
+    }
     void showInformationBox(const std::string&) override {}
     void setBoardItems(const std::vector<std::string>&) override {}
     void showBoardPrompt(const std::string&) override {}
@@ -112,7 +116,8 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
     view.file = dir / (writing ? "image.bin" : "dump.bin");
     if (writing) {
         std::ofstream out(view.file, std::ios::binary);
-        for (std::uint32_t i = 0; i < kb90::kFlashSize; ++i) out.put(static_cast<char>(i * 7 + i / 256));
+        for (std::uint32_t i = 0; i < kb90::kFlashSize; ++i)
+            out.put(static_cast<char>(i * 7 + i / 256));
     }
     {
         Kb90WindowLogic logic(Kb90WindowDeps{s.driver, view, view, dir / "none.txt"});
@@ -133,16 +138,16 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
                                : Exchange{n * kb90::kBlockAnswerSize + 1, n + 1};
     const double byteTime = 10.0 / link_settings::kBaudRate;
     const double latency = link_settings::kLatencyTimerMs * 1e-3;
-    const double targetTime =
-        writing ? n * (readUs + writeUs) * 1e-6 : n * readUs * 1e-6;
+    const double targetTime = writing ? n * (readUs + writeUs) * 1e-6 : n * readUs * 1e-6;
     const double minimum = (hostBytes + e.zivBytes) * byteTime + e.answers * latency + targetTime;
     const double wall = std::chrono::duration<double>(view.end - view.start).count();
     const double cpu = view.cpuEnd - view.cpuStart;
-    std::printf("%-18s  bytes PC->ZIV %7llu  ZIV->PC %7llu  wall %8.1f ms  minimum %8.1f ms  "
-                "ratio %.3f  CPU %6.1f ms (%.1f %% of wall)\n",
-                writing ? "write and verify" : "read", static_cast<unsigned long long>(hostBytes),
-                static_cast<unsigned long long>(e.zivBytes), wall * 1e3, minimum * 1e3,
-                wall / minimum, cpu * 1e3, 100.0 * cpu / wall);
+    std::printf(
+        "%-18s  bytes PC->ZIV %7llu  ZIV->PC %7llu  wall %8.1f ms  minimum %8.1f ms  "
+        "ratio %.3f  CPU %6.1f ms (%.1f %% of wall)\n",
+        writing ? "write and verify" : "read", static_cast<unsigned long long>(hostBytes),
+        static_cast<unsigned long long>(e.zivBytes), wall * 1e3, minimum * 1e3, wall / minimum,
+        cpu * 1e3, 100.0 * cpu / wall);
     return true;
 }
 
@@ -153,9 +158,10 @@ int main(int argc, char** argv) {
     const std::uint32_t writeUs = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 3000;
     const auto dir = std::filesystem::temp_directory_path() / "kb90_bench";
     std::filesystem::create_directories(dir);
-    std::printf("wire model: %u baud 8N1, latency timer %u ms; controller time per block: read "
-                "%u us, program %u us\n",
-                link_settings::kBaudRate, unsigned{link_settings::kLatencyTimerMs}, readUs, writeUs);
+    std::printf(
+        "wire model: %u baud 8N1, latency timer %u ms; controller time per block: read "
+        "%u us, program %u us\n",
+        link_settings::kBaudRate, unsigned{link_settings::kLatencyTimerMs}, readUs, writeUs);
     const bool ok = runPass(false, readUs, writeUs, dir) && runPass(true, readUs, writeUs, dir);
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;

@@ -56,7 +56,8 @@ private:
 // The database of the working directory, as the window reads it; the sample beside the
 // program when the working directory has none.
 std::filesystem::path databasePath() {
-    if (std::filesystem::exists(kEneDatabaseName)) return kEneDatabaseName;
+    if (std::filesystem::exists(kEneDatabaseName))
+        return kEneDatabaseName;
     return programFolder() / kEneDatabaseName;
 }
 
@@ -85,25 +86,27 @@ int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view,
             return kExitUsage;
         }
     }
-    if (entry < 1 || pins < 0) return kExitUsage;
+    if (entry < 1 || pins < 0)
+        return kExitUsage;
     if (static_cast<std::size_t>(entry) >= logic.boardEntries().size()) {
         c.console.line("no database entry " + std::to_string(entry) + " in \"" +
                        std::string(kEneDatabaseName) + "\"");
         return kExitFailed;
     }
-    const auto cable = std::find_if(kFfcCables.begin(), kFfcCables.end(),
-                                    [pins](std::string_view caption) {
-                                        return cablePinCount(caption) == pins;
-                                    });
+    const auto cable =
+        std::find_if(kFfcCables.begin(), kFfcCables.end(),
+                     [pins](std::string_view caption) { return cablePinCount(caption) == pins; });
     if (cable == kFfcCables.end()) {
         c.console.line("no " + std::to_string(pins) +
                        " pin cable: 18, 20, 24, 25, 26, 28, 30 or 32");
         return kExitUsage;
     }
     logic.ComboBox_KB901XSelect(entry);
-    if (reverse) logic.CheckBox_KB901XClick(false);
+    if (reverse)
+        logic.CheckBox_KB901XClick(false);
     logic.ComboBox_KB901X_FFCSelect(static_cast<int>(cable - kFfcCables.begin()));
-    if (view.errorShown()) return kExitFailed;
+    if (view.errorShown())
+        return kExitFailed;
     c.console.line(view.wiring());
     return view.wiring().rfind(wiring_text::kConnectPrefix, 0) == 0 ? kExitOk : kExitFailed;
 }
@@ -114,19 +117,25 @@ int runKb90(CommandContext& c) {
     std::vector<std::string> args = c.args;
     const auto zentabFlag = std::find(args.begin(), args.end(), "--zentab");
     const bool zentab = zentabFlag != args.end();
-    if (zentab) args.erase(zentabFlag);
-    if (args.empty()) return kExitUsage;
+    if (zentab)
+        args.erase(zentabFlag);
+    if (args.empty())
+        return kExitUsage;
     const std::string action = args[0];
     args.erase(args.begin());
 
     ConsoleKb90View view(c.console);
     Kb90WindowLogic logic(Kb90WindowDeps{c.driver, view, view, databasePath()});
-    if (action == "wiring") return zentab ? kExitUsage : runWiring(c, logic, view, args);
+    if (action == "wiring")
+        return zentab ? kExitUsage : runWiring(c, logic, view, args);
 
     const bool needsFile = action == "read" || action == "write";
-    if (action != "check" && !needsFile) return kExitUsage;
-    if (args.size() != (needsFile ? 1u : 0u)) return kExitUsage;
-    if (needsFile) view.file = args[0];
+    if (action != "check" && !needsFile)
+        return kExitUsage;
+    if (args.size() != (needsFile ? 1u : 0u))
+        return kExitUsage;
+    if (needsFile)
+        view.file = args[0];
 
     if (zentab) {
         if (logic.boardEntries().empty()) {
@@ -135,9 +144,11 @@ int runKb90(CommandContext& c) {
             return kExitFailed;
         }
         logic.ComboBox_KB901XSelect(0);
-        if (!logic.zentabDetected()) return kExitFailed;
+        if (!logic.zentabDetected())
+            return kExitFailed;
     }
-    if (action == "check") return logic.checkConnection() ? kExitOk : kExitFailed;
+    if (action == "check")
+        return logic.checkConnection() ? kExitOk : kExitFailed;
     if (action == "read")
         logic.KB901X_READClick();
     else

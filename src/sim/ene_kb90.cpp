@@ -26,14 +26,14 @@ Kb90PassKind passFor(Kb90Chip& chip, bool writing) {
     return *chip.pass;
 }
 
-bool faultHere(const std::optional<Kb90BlockFault>& fault, Kb90PassKind pass,
-               std::uint32_t block) {
+bool faultHere(const std::optional<Kb90BlockFault>& fault, Kb90PassKind pass, std::uint32_t block) {
     return fault && fault->pass == pass && fault->block == block + 1;
 }
 
 // True when the ZIV has just gone silent at this block; nothing is answered from then on.
 bool goesSilent(SimZiv& ziv, const Kb90Chip& chip, Kb90PassKind pass) {
-    if (!faultHere(chip.silentFrom, pass, chip.block)) return false;
+    if (!faultHere(chip.silentFrom, pass, chip.block))
+        return false;
     ziv.switchPersonality(std::make_unique<SilentPersonality>());
     return true;
 }
@@ -47,7 +47,8 @@ void endPass(Kb90Chip& chip) {
 void readBlock(SimZiv& ziv) {
     Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
     const Kb90PassKind pass = passFor(chip, false);
-    if (goesSilent(ziv, chip, pass)) return;
+    if (goesSilent(ziv, chip, pass))
+        return;
     std::vector<std::uint8_t> answer(Kb90Chip::kBlockSize + 1, 0xFF);
     const bool inFlash = chip.block < Kb90Chip::kBlockCount;
     if (inFlash) {
@@ -65,7 +66,8 @@ class WriteBlock final : public EneCommand {
 public:
     bool onByte(SimZiv& ziv, std::uint8_t byte) override {
         data_.push_back(byte);
-        if (data_.size() < Kb90Chip::kBlockSize) return false;
+        if (data_.size() < Kb90Chip::kBlockSize)
+            return false;
         Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
         const bool lost = !chip.present || chip.block >= Kb90Chip::kBlockCount ||
                           faultHere(chip.lostAt, Kb90PassKind::Write, chip.block);
@@ -73,7 +75,8 @@ public:
             const std::uint32_t base = chip.block * Kb90Chip::kBlockSize;
             std::copy(data_.begin(), data_.end(), chip.flash.begin() + base);
             if (chip.badByteAt && *chip.badByteAt / Kb90Chip::kBlockSize == chip.block)
-                chip.flash[*chip.badByteAt] = static_cast<std::uint8_t>(data_[*chip.badByteAt - base] ^ 0x01);
+                chip.flash[*chip.badByteAt] =
+                    static_cast<std::uint8_t>(data_[*chip.badByteAt - base] ^ 0x01);
         }
         ++chip.block;
         const std::uint8_t status[] = {lost ? kStatusLost : kStatusGood};
@@ -88,7 +91,8 @@ private:
 std::unique_ptr<EneCommand> startWrite(SimZiv& ziv) {
     Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
     passFor(chip, true);
-    if (goesSilent(ziv, chip, Kb90PassKind::Write)) return nullptr;
+    if (goesSilent(ziv, chip, Kb90PassKind::Write))
+        return nullptr;
     const std::uint8_t ack[] = {kAck};
     ziv.reply(ack);
     return std::make_unique<WriteBlock>();
@@ -111,11 +115,20 @@ public:
                 ziv.reply(answer);
                 return true;
             }
-            case '1': board.powered = true; break;
-            case '0': board.powered = false; break;
-            case '5': board.orientation12 = true; break;
-            case '6': board.orientation12 = false; break;
-            default: break;
+            case '1':
+                board.powered = true;
+                break;
+            case '0':
+                board.powered = false;
+                break;
+            case '5':
+                board.orientation12 = true;
+                break;
+            case '6':
+                board.orientation12 = false;
+                break;
+            default:
+                break;
         }
         const std::uint8_t ack[] = {kAck};
         ziv.reply(ack);

@@ -51,7 +51,7 @@ struct Kb90Chip {
 struct ZentabBoard {
     enum class Answer { Orientation12, Orientation3132, Absent, BothClear };
     Answer answer = Answer::Orientation12;
-    bool powered = false;  // after 'V1', until 'V0'
+    bool powered = false;               // after 'V1', until 'V0'
     std::optional<bool> orientation12;  // last orientation command received
 };
 

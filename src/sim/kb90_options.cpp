@@ -15,7 +15,8 @@ bool number(const std::string& text, std::uint32_t& out, int base = 10) {
 // "read:K", "write:K" or "verify:K", K counting blocks from 1.
 bool blockFault(const std::string& text, Kb90BlockFault& fault) {
     const auto colon = text.find(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos)
+        return false;
     const std::string pass = text.substr(0, colon);
     if (pass == "read")
         fault.pass = Kb90PassKind::Read;
@@ -41,19 +42,22 @@ bool parseKb90Option(const OptionText& o, ZivSetup& setup, std::string& error) {
         return true;
     };
     if (o.key == "kb90nochip") {
-        if (o.hasValue) return fail("no value");
+        if (o.hasValue)
+            return fail("no value");
         onChip(setup, [](Kb90Chip& c) { c.present = false; });
         return true;
     }
     if (o.key == "kb90version") {
         std::uint32_t v = 0;
-        if (!number(o.value, v) || v > 0xFE) return fail("a number from 0 to 254");
+        if (!number(o.value, v) || v > 0xFE)
+            return fail("a number from 0 to 254");
         onChip(setup, [v](Kb90Chip& c) { c.debugVersion = static_cast<std::uint8_t>(v); });
         return true;
     }
     if (o.key == "kb90lost" || o.key == "kb90silent") {
         Kb90BlockFault f;
-        if (!blockFault(o.value, f)) return fail("read:K, write:K or verify:K with K from 1 to 512");
+        if (!blockFault(o.value, f))
+            return fail("read:K, write:K or verify:K with K from 1 to 512");
         const bool silent = o.key == "kb90silent";
         onChip(setup, [f, silent](Kb90Chip& c) { (silent ? c.silentFrom : c.lostAt) = f; });
         return true;
@@ -67,7 +71,8 @@ bool parseKb90Option(const OptionText& o, ZivSetup& setup, std::string& error) {
     }
     if (o.key == "kb90readus" || o.key == "kb90writeus") {
         std::uint32_t us = 0;
-        if (!number(o.value, us) || us > 1'000'000) return fail("microseconds up to 1000000");
+        if (!number(o.value, us) || us > 1'000'000)
+            return fail("microseconds up to 1000000");
         const bool read = o.key == "kb90readus";
         onChip(setup, [us, read](Kb90Chip& c) {
             (read ? c.readBlockTime : c.writeBlockTime) = std::chrono::microseconds(us);

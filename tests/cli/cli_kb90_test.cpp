@@ -1,6 +1,5 @@
 // ziv-cli kb90: memo lines on standard output, the exit status, and the files.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -20,9 +19,11 @@ CliRun runCli(const std::string& args) {
     const std::string command = std::string(ZIV_BIN_DIR) + "/ziv-cli " + args + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     CliRun r{"", -1};
-    if (!pipe) return r;
+    if (!pipe)
+        return r;
     std::array<char, 4096> buffer;
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        r.out.append(buffer.data(), n);
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
@@ -39,7 +40,7 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
     struct Case {
         const char* args;
         int status;
-        const char* line;  // a line the output must hold
+        const char* line;         // a line the output must hold
         std::uintmax_t fileSize;  // of dump.bin afterwards; 0: no file
     } cases[] = {
         {"--driver sim kb90 check", 0, "Embedded Debug Version ID = 12", 0},
@@ -59,8 +60,10 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
          "Please connect GND and:  A19 B11 C8 D9 E10", 131072},
         {"--driver sim kb90 wiring --entry 1 --cable 20", 1, "Please select big pins FFC!", 131072},
         {"--driver sim kb90 wiring --entry 2 --cable 30", 1, "Error data format!", 131072},
-        {"--driver sim kb90 wiring --entry 3 --cable 30", 1, "no database entry 3 in \"MB connection ENE.txt\"", 131072},
-        {"--driver sim kb90 wiring --entry 1 --cable 31", 2, "no 31 pin cable: 18, 20, 24, 25, 26, 28, 30 or 32", 131072},
+        {"--driver sim kb90 wiring --entry 3 --cable 30", 1,
+         "no database entry 3 in \"MB connection ENE.txt\"", 131072},
+        {"--driver sim kb90 wiring --entry 1 --cable 31", 2,
+         "no 31 pin cable: 18, 20, 24, 25, 26, 28, 30 or 32", 131072},
     };
     for (const auto& c : cases) {
         const CliRun r = runCli(c.args);
@@ -73,9 +76,9 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
 }
 
 TEST(ZivCliKb90, UsageErrors) {
-    for (const char* args : {"kb90", "kb90 read", "kb90 check extra", "kb90 erase",
-                             "kb90 wiring --entry x --cable 30", "kb90 wiring --cable 30",
-                             "kb90 --zentab wiring --entry 1 --cable 30"}) {
+    for (const char* args :
+         {"kb90", "kb90 read", "kb90 check extra", "kb90 erase", "kb90 wiring --entry x --cable 30",
+          "kb90 wiring --cable 30", "kb90 --zentab wiring --entry 1 --cable 30"}) {
         EXPECT_EQ(runCli(std::string("--driver sim ") + args).status, 2) << args;
     }
 }

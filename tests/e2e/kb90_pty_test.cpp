@@ -8,10 +8,10 @@
 #include <iterator>
 #include <thread>
 
-#include "tasks/kb901x_form/kb90_recording_view.h"
 #include "link/serial_driver.h"
 #include "sim/ene_kb90.h"
 #include "support/recorder.h"
+#include "tasks/kb901x_form/kb90_recording_view.h"
 
 namespace ziv {
 namespace {
@@ -29,7 +29,8 @@ public:
         input_ = popen(command.c_str(), "w");
     }
     ~ZivSimOnPty() {
-        if (input_) pclose(input_);
+        if (input_)
+            pclose(input_);
     }
     ZivSimOnPty(const ZivSimOnPty&) = delete;
     ZivSimOnPty& operator=(const ZivSimOnPty&) = delete;
@@ -40,7 +41,8 @@ public:
         while (input_ && std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(pathFile_);
             std::string line;
-            if (std::getline(in, line) && in.good()) return line;
+            if (std::getline(in, line) && in.good())
+                return line;
             std::this_thread::sleep_for(20ms);
         }
         return "";

@@ -17,7 +17,9 @@ constexpr int kBoardRows = 20;
 constexpr char kBinFilter[] = "BIN file KB90XX (*.bin)";
 constexpr char kOtherFilter[] = "other (*.*)";
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const char* selectorStyle(SelectorColour c) {
     return c == SelectorColour::Yellow ? "QComboBox { background-color: rgb(255, 255, 0); }" : "";
@@ -42,7 +44,8 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     ComboBox_KB901X_FFC = new QComboBox(GroupBox1);
     ComboBox_KB901X_FFC->setObjectName("ComboBox_KB901X_FFC");
     for (auto cable : kFfcCables)
-        ComboBox_KB901X_FFC->addItem(QString::fromUtf8(cable.data(), static_cast<int>(cable.size())));
+        ComboBox_KB901X_FFC->addItem(
+            QString::fromUtf8(cable.data(), static_cast<int>(cable.size())));
     ComboBox_KB901X_FFC->setEnabled(false);
     CheckBox_KB901X = new QCheckBox(wiring_text::kPin1Caption, GroupBox1);
     CheckBox_KB901X->setObjectName("CheckBox_KB901X");
@@ -102,7 +105,9 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
 }
 
 // The worker may still report to this window: stop it while the window is whole.
-TKB901X_forms::~TKB901X_forms() { logic_.reset(); }
+TKB901X_forms::~TKB901X_forms() {
+    logic_.reset();
+}
 
 void TKB901X_forms::addLine(const std::string& line) {
     onUiThread(this, [this, line] { KB901X_Memo->addLine(line); });
@@ -174,7 +179,9 @@ void TKB901X_forms::showInformationBox(const std::string& text) {
 void TKB901X_forms::setBoardItems(const std::vector<std::string>& items) {
     onUiThread(this, [this, items] {
         ComboBox_KB901X->clear();
-        for (const auto& item : items) ComboBox_KB901X->addItem(QString::fromLatin1(item.c_str(), static_cast<int>(item.size())));
+        for (const auto& item : items)
+            ComboBox_KB901X->addItem(
+                QString::fromLatin1(item.c_str(), static_cast<int>(item.size())));
         ComboBox_KB901X->setCurrentIndex(-1);
     });
 }

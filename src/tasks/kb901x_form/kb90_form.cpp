@@ -25,7 +25,9 @@ Kb90WindowLogic::Kb90WindowLogic(Kb90WindowDeps deps)
     loadDatabase();
 }
 
-Kb90WindowLogic::~Kb90WindowLogic() { worker_.stopAndJoin(); }
+Kb90WindowLogic::~Kb90WindowLogic() {
+    worker_.stopAndJoin();
+}
 
 // ---- wiring ----
 
@@ -56,7 +58,8 @@ void Kb90WindowLogic::loadDatabase() {
 }
 
 void Kb90WindowLogic::ComboBox_KB901XSelect(int index) {
-    if (index < 0 || index >= static_cast<int>(boardEntries_.size())) return;
+    if (index < 0 || index >= static_cast<int>(boardEntries_.size()))
+        return;
     selectedBoard_ = index;
     if (index == 0) {
         selectExternalBoard();
@@ -65,26 +68,29 @@ void Kb90WindowLogic::ComboBox_KB901XSelect(int index) {
     view_.setCableSelectorEnabled(true);
     view_.setPin1BoxEnabled(true);
     view_.setBoardSelectorColour(SelectorColour::ButtonFace);
-    if (selectedCable_ >= 0) applyWiring();
+    if (selectedCable_ >= 0)
+        applyWiring();
 }
 
 void Kb90WindowLogic::ComboBox_KB901X_FFCSelect(int index) {
-    if (index < 0 || index >= static_cast<int>(kFfcCables.size())) return;
+    if (index < 0 || index >= static_cast<int>(kFfcCables.size()))
+        return;
     selectedCable_ = index;
     view_.setCableSelectorColour(SelectorColour::ButtonFace);
-    if (selectedBoard_ >= 1) applyWiring();
+    if (selectedBoard_ >= 1)
+        applyWiring();
 }
 
 void Kb90WindowLogic::CheckBox_KB901XClick(bool checked) {
     pin1ToPin1_ = checked;
-    if (selectedBoard_ >= 1 && selectedCable_ >= 0) applyWiring();
+    if (selectedBoard_ >= 1 && selectedCable_ >= 0)
+        applyWiring();
 }
 
 void Kb90WindowLogic::applyWiring() {
-    const WiringOutcome outcome =
-        computeWiring(boardEntries_[static_cast<std::size_t>(selectedBoard_)],
-                      cablePinCount(kFfcCables[static_cast<std::size_t>(selectedCable_)]),
-                      pin1ToPin1_);
+    const WiringOutcome outcome = computeWiring(
+        boardEntries_[static_cast<std::size_t>(selectedBoard_)],
+        cablePinCount(kFfcCables[static_cast<std::size_t>(selectedCable_)]), pin1ToPin1_);
     if (outcome.invalidNumber)
         view_.showErrorBox(outcome.text);
     else
@@ -102,7 +108,8 @@ void Kb90WindowLogic::selectExternalBoard() {
         view_.setWiringText(wiring_text::kSettingsNotSent);
         return;
     }
-    if (identifyProgrammer(link_, LinkVariant::Kb90, *memo_) != IdentifyResult::Ready) return;
+    if (identifyProgrammer(link_, LinkVariant::Kb90, *memo_) != IdentifyResult::Ready)
+        return;
     const ZentabResult result =
         detectZentab(link_, kb90ZentabVariant(), *memo_, d_.bounds.boardAnswer,
                      d_.bounds.byteAnswer, zentabOrientation12_);
@@ -148,15 +155,18 @@ bool Kb90WindowLogic::openAndCheck() {
 }
 
 bool Kb90WindowLogic::checkConnection() {
-    if (state_.load() != Kb90State::NONE) return false;
+    if (state_.load() != Kb90State::NONE)
+        return false;
     const bool good = openAndCheck();
     link_.close();
     return good;
 }
 
 void Kb90WindowLogic::KB901X_READClick() {
-    if (state_.load() != Kb90State::NONE) return;
-    if (!openAndCheck()) return;
+    if (state_.load() != Kb90State::NONE)
+        return;
+    if (!openAndCheck())
+        return;
     const auto path = view_.askSaveFile();
     if (!path) {
         view_.addLine(kb90_text::kSaveCancelled);
@@ -164,8 +174,8 @@ void Kb90WindowLogic::KB901X_READClick() {
         link_.close();
         return;
     }
-    auto dump = std::make_unique<std::ofstream>(
-        *path, std::ios::binary | std::ios::out | std::ios::trunc);
+    auto dump =
+        std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!*dump) {
         view_.showErrorBox(kb90_text::kCreateFailed);
         link_.close();
@@ -185,8 +195,10 @@ void Kb90WindowLogic::KB901X_READClick() {
 }
 
 void Kb90WindowLogic::KB901X_WRITEClick() {
-    if (state_.load() != Kb90State::NONE) return;
-    if (!openAndCheck()) return;
+    if (state_.load() != Kb90State::NONE)
+        return;
+    if (!openAndCheck())
+        return;
     const auto path = view_.askOpenFile();
     if (!path) {
         view_.addLine(kb90_text::kOpenCancelled);
@@ -220,18 +232,16 @@ void Kb90WindowLogic::beginPass(Kb90State state) {
     pass_.blockCounter = 1;
     pass_.succeeded = false;
     state_.store(state);
-    Kb90PassContext context{link_,
-                            view_,
-                            state_,
-                            pass_,
-                            externalBoardSelected(),
-                            d_.bounds,
-                            [this] { return worker_.stopRequested(); }};
+    Kb90PassContext context{
+        link_, view_, state_, pass_, externalBoardSelected(), d_.bounds, [this] {
+            return worker_.stopRequested();
+        }};
     worker_.start([context]() mutable { ReadThread_KB90(std::move(context)).Execute(); });
 }
 
 void Kb90WindowLogic::EXIT_KB901XClick() {
-    if (state_.load() != Kb90State::NONE) return;
+    if (state_.load() != Kb90State::NONE)
+        return;
     view_.clearMemo();
     d_.navigator.showWindow(WindowId::Main);
     d_.navigator.hideWindow(WindowId::Kb90);

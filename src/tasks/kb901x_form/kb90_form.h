@@ -47,7 +47,7 @@ public:
     virtual void setCableSelectorColour(SelectorColour colour) = 0;
     virtual void setBoardSelectorEnabled(bool enabled) = 0;
     virtual void setCableSelectorEnabled(bool enabled) = 0;
-    virtual void setPin1BoxEnabled(bool enabled) = 0;  // CheckBox_KB901X
+    virtual void setPin1BoxEnabled(bool enabled) = 0;         // CheckBox_KB901X
     virtual void setWiringText(const std::string& text) = 0;  // Label_result
     virtual void setWiringLabelEnabled(bool enabled) = 0;
 };

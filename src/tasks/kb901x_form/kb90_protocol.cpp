@@ -6,8 +6,10 @@ std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link,
                                              std::span<const std::uint8_t> command,
                                              std::chrono::milliseconds bound) {
     link.send(command);
-    if (!link.waitForQueued(1, bound)) return std::nullopt;
-    if (link.receive(1) != 1) return std::nullopt;
+    if (!link.waitForQueued(1, bound))
+        return std::nullopt;
+    if (link.receive(1) != 1)
+        return std::nullopt;
     return link.buffer[0];
 }
 
@@ -18,16 +20,19 @@ std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link, std::uint8_t 
 }
 
 bool awaitAnswer(ProgrammerLink& link, std::uint32_t size, std::chrono::milliseconds bound) {
-    if (!link.waitForQueued(size, bound)) return false;
+    if (!link.waitForQueued(size, bound))
+        return false;
     return link.receive(size) == size;
 }
 
 bool connectionCheck(ProgrammerLink& link, bool externalBoard, LinkMessages& memo,
                      const WaitBounds& bounds) {
     bool answered = true;
-    if (externalBoard) answered = sendAndAwaitByte(link, cmd::kBoardOn, bounds.byteAnswer).has_value();
+    if (externalBoard)
+        answered = sendAndAwaitByte(link, cmd::kBoardOn, bounds.byteAnswer).has_value();
     std::optional<std::uint8_t> version;
-    if (answered) version = sendAndAwaitByte(link, cmd::kDebugCheck, bounds.byteAnswer);
+    if (answered)
+        version = sendAndAwaitByte(link, cmd::kDebugCheck, bounds.byteAnswer);
     bool good = false;
     if (!version) {
         memo.addLine(text::kLost);

@@ -10,9 +10,12 @@ using namespace kb90;
 
 const char* stateText(Kb90State state) {
     switch (state) {
-        case Kb90State::NONE: return "NONE";
-        case Kb90State::Reading: return "Reading";
-        case Kb90State::Writing: return "Writing";
+        case Kb90State::NONE:
+            return "NONE";
+        case Kb90State::Reading:
+            return "Reading";
+        case Kb90State::Writing:
+            return "Writing";
     }
     return "NONE";
 }
@@ -44,7 +47,8 @@ void ReadThread_KB90::readPass() {
             lostCommunication();
             return;
         }
-        if (counter == kBlockCount) break;
+        if (counter == kBlockCount)
+            break;
         link.sendByte(cmd::kReadNextBlock);
         ++counter;
     }
@@ -130,12 +134,14 @@ void ReadThread_KB90::signal(std::uint8_t signalByte) {
 }
 
 void ReadThread_KB90::closeDumpFile() {
-    if (c_.data.dumpFile) c_.data.dumpFile.reset();
+    if (c_.data.dumpFile)
+        c_.data.dumpFile.reset();
 }
 
 void ReadThread_KB90::finish() {
     closeDumpFile();
-    if (c_.externalBoard) sendAndAwaitByte(c_.link, cmd::kBoardOff, c_.bounds.byteAnswer);
+    if (c_.externalBoard)
+        sendAndAwaitByte(c_.link, cmd::kBoardOff, c_.bounds.byteAnswer);
     c_.link.close();
     c_.view.addLine(kCurrentTimePrefix + localTimeText());
     c_.state.store(Kb90State::NONE);

@@ -26,7 +26,9 @@ const ZentabVariant kKb90Zentab{kb90::cmd::kBoardQuery, kb90::cmd::kOrientation1
                                 kb90::cmd::kOrientation3132};
 const ZentabVariant kNpceZentab{kNpceBoardQuery, kNpceOrientation12, kNpceOrientation3132};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The pin number after a key: the characters up to the next space or the end of the entry.
 // Only one or two decimal digits make a number.
@@ -56,13 +58,15 @@ std::vector<std::string> parseConnectionDatabase(std::string_view bytes) {
 
 std::optional<std::vector<std::string>> loadConnectionDatabase(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return parseConnectionDatabase(bytes);
 }
 
 int cablePinCount(std::string_view caption) {
-    if (caption.size() < 2 || !isDigit(caption[0]) || !isDigit(caption[1])) return 0;
+    if (caption.size() < 2 || !isDigit(caption[0]) || !isDigit(caption[1]))
+        return 0;
     return (caption[0] - '0') * 10 + (caption[1] - '0');
 }
 
@@ -70,10 +74,12 @@ WiringOutcome computeWiring(std::string_view entry, int cablePins, bool pin1ToPi
     std::array<int, kLeads.size()> pins{};
     for (std::size_t i = 0; i < kLeads.size(); ++i) {
         const std::size_t at = entry.find(kLeads[i].key);
-        if (at == std::string_view::npos) return {false, wiring_text::kFormatError};
+        if (at == std::string_view::npos)
+            return {false, wiring_text::kFormatError};
         std::string token;
         const auto pin = pinNumber(entry, at + kLeads[i].key.size(), token);
-        if (!pin) return {true, "'" + token + "' is not a valid integer value"};
+        if (!pin)
+            return {true, "'" + token + "' is not a valid integer value"};
         pins[i] = *pin;
     }
     if (std::any_of(pins.begin(), pins.end(), [cablePins](int p) { return cablePins < p; }))
@@ -88,21 +94,28 @@ WiringOutcome computeWiring(std::string_view entry, int cablePins, bool pin1ToPi
     return {false, text};
 }
 
-const ZentabVariant& kb90ZentabVariant() { return kKb90Zentab; }
-const ZentabVariant& npceZentabVariant() { return kNpceZentab; }
+const ZentabVariant& kb90ZentabVariant() {
+    return kKb90Zentab;
+}
+const ZentabVariant& npceZentabVariant() {
+    return kNpceZentab;
+}
 
 int zentabCode(std::uint8_t first, std::uint8_t second) {
     int code = 0;
-    if ((first & 0x40) == 0) code += 1;
-    if ((second & 0x02) == 0) code += 2;
+    if ((first & 0x40) == 0)
+        code += 1;
+    if ((second & 0x02) == 0)
+        code += 2;
     return code;
 }
 
 ZentabResult detectZentab(ProgrammerLink& link, const ZentabVariant& variant, LinkMessages& memo,
-                          std::chrono::milliseconds boardBound,
-                          std::chrono::milliseconds byteBound, bool& orientation12) {
+                          std::chrono::milliseconds boardBound, std::chrono::milliseconds byteBound,
+                          bool& orientation12) {
     link.send(variant.query);
-    if (!kb90::awaitAnswer(link, kb90::kBoardAnswerSize, boardBound)) return ZentabResult::NoAnswer;
+    if (!kb90::awaitAnswer(link, kb90::kBoardAnswerSize, boardBound))
+        return ZentabResult::NoAnswer;
     switch (zentabCode(link.buffer[0], link.buffer[1])) {
         case 1:
             memo.addLine(wiring_text::kFound12);

@@ -84,7 +84,7 @@ int zentabCode(std::uint8_t first, std::uint8_t second);
 // found; `orientation12` is set whenever the board reported one. NoAnswer: the ZIV did not
 // answer within its bound (the caller reports it).
 ZentabResult detectZentab(ProgrammerLink& link, const ZentabVariant& variant, LinkMessages& memo,
-                          std::chrono::milliseconds boardBound,
-                          std::chrono::milliseconds byteBound, bool& orientation12);
+                          std::chrono::milliseconds boardBound, std::chrono::milliseconds byteBound,
+                          bool& orientation12);
 
 }  // namespace ziv

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "tasks/kb901x_form/kb90_recording_view.h"
 #include "sim/ene_kb90.h"
 #include "sim/firmware.h"
 #include "sim/sim_config.h"
+#include "tasks/kb901x_form/kb90_recording_view.h"
 
 namespace ziv {
 namespace {
@@ -33,24 +33,32 @@ Bytes readFile(const std::filesystem::path& p) {
 
 void writeFile(const std::filesystem::path& p, const Bytes& bytes) {
     std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes image(std::size_t size, std::uint8_t seed) {
     Bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed + i / 256);
+    for (std::size_t i = 0; i < size; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 31 + seed + i / 256);
     return b;
 }
 
-void append(Bytes& to, std::initializer_list<std::uint8_t> bytes) { to.insert(to.end(), bytes); }
-void repeat(Bytes& to, std::uint8_t byte, std::size_t n) { to.insert(to.end(), n, byte); }
+void append(Bytes& to, std::initializer_list<std::uint8_t> bytes) {
+    to.insert(to.end(), bytes);
+}
+void repeat(Bytes& to, std::uint8_t byte, std::size_t n) {
+    to.insert(to.end(), n, byte);
+}
 
 // The wire from the identity request to the end of the check and its signal.
 Bytes checkBytes(bool zentab, std::uint8_t signal) {
     Bytes b{0x42};
-    if (zentab) append(b, {'V', '1'});
+    if (zentab)
+        append(b, {'V', '1'});
     append(b, {'v'});
-    if (zentab) append(b, {'V', '0'});
+    if (zentab)
+        append(b, {'V', '0'});
     append(b, {signal});
     return b;
 }
@@ -252,9 +260,9 @@ TEST_F(Kb90Test, LostCommunicationInEachPass) {
         bool writing;
         std::size_t blocksInFile;
     } cases[] = {
-        {"kb90lost=read:5", false, 5},      {"kb90silent=read:5", false, 4},
-        {"kb90lost=write:7", true, 0},      {"kb90silent=write:7", true, 0},
-        {"kb90lost=verify:9", true, 0},     {"kb90silent=verify:9", true, 0},
+        {"kb90lost=read:5", false, 5},  {"kb90silent=read:5", false, 4},
+        {"kb90lost=write:7", true, 0},  {"kb90silent=write:7", true, 0},
+        {"kb90lost=verify:9", true, 0}, {"kb90silent=verify:9", true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -285,10 +293,10 @@ TEST_F(Kb90Test, CheckWithoutControllerWritesFourLinesAndSendsTheFailureSignal) 
     build("kb90nochip");
     view_.answerSaveDialog(dir_.path() / "dump.bin");
     logic_->KB901X_READClick();
-    EXPECT_EQ(memo(), (Lines{"Number of VCOM ports found on the machine: 1",
-                             "Version FW -> ENE_EDID_KB", "Communication with programmer installed.",
-                             "", "No connection to the KB90XX!", "Check the settings !",
-                             "Motherboard is connected / powered ?"}));
+    EXPECT_EQ(memo(),
+              (Lines{"Number of VCOM ports found on the machine: 1", "Version FW -> ENE_EDID_KB",
+                     "Communication with programmer installed.", "", "No connection to the KB90XX!",
+                     "Check the settings !", "Motherboard is connected / powered ?"}));
     EXPECT_EQ(wire(), checkBytes(false, 'O'));
     EXPECT_FALSE(rec_.contains("save dialog"));
     EXPECT_FALSE(sim_.ziv->isOpen());
@@ -311,7 +319,8 @@ TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
     } cases[] = {
         {false, std::nullopt, {"save dialog", "memo:Write to file is interrupted.", "memo:"}},
         {true, std::nullopt, {"open dialog", "memo:Write operation is interrupted."}},
-        {false, std::filesystem::path("no-such-dir/dump.bin"),
+        {false,
+         std::filesystem::path("no-such-dir/dump.bin"),
          {"save dialog", "error box:Ошибка создания файла."}},
         {true, std::filesystem::path("missing.bin"), {"open dialog", "error box:Error open file!"}},
     };
@@ -354,11 +363,10 @@ TEST_F(Kb90Test, ButtonsDuringAPassDoNothing) {
 
     rec_.clear();
     logic_->EXIT_KB901XClick();
-    EXPECT_EQ(rec_.lines(),
-              (Lines{"memo clear", "show:TForm1", "hide:TKB901X_forms", "gauge:0",
-                     "cable prompt:Select FFC cable you used", "cable colour:yellow", "cable:on",
-                     "board prompt:Select MB or ZENTAB here", "board colour:yellow", "pin1:on",
-                     "label:on"}));
+    EXPECT_EQ(rec_.lines(), (Lines{"memo clear", "show:TForm1", "hide:TKB901X_forms", "gauge:0",
+                                   "cable prompt:Select FFC cable you used", "cable colour:yellow",
+                                   "cable:on", "board prompt:Select MB or ZENTAB here",
+                                   "board colour:yellow", "pin1:on", "label:on"}));
 }
 
 TEST_F(Kb90Test, ZentabBracketsTheCheckAndEveryPassOnlyForEntryZero) {
@@ -369,28 +377,33 @@ TEST_F(Kb90Test, ZentabBracketsTheCheckAndEveryPassOnlyForEntryZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         build("");
-        if (c.entry >= 0) logic_->ComboBox_KB901XSelect(c.entry);
+        if (c.entry >= 0)
+            logic_->ComboBox_KB901XSelect(c.entry);
         sim_.ziv->clearReceived();
         read();
         Bytes expectedWire = checkBytes(c.zentab, 'I');
-        if (c.zentab) append(expectedWire, {'V', '1'});
+        if (c.zentab)
+            append(expectedWire, {'V', '1'});
         const Bytes pass = readPassBytes(512);
         expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
         append(expectedWire, {'X', 'I'});
-        if (c.zentab) append(expectedWire, {'V', '0'});
+        if (c.zentab)
+            append(expectedWire, {'V', '0'});
         EXPECT_EQ(wire(), expectedWire);
 
         sim_.ziv->clearReceived();
         const Bytes file = image(kb90::kFlashSize, 2);
         write(file);
         expectedWire = checkBytes(c.zentab, 'I');
-        if (c.zentab) append(expectedWire, {'V', '1'});
+        if (c.zentab)
+            append(expectedWire, {'V', '1'});
         const Bytes writePass = writePassBytes(file, 512);
         expectedWire.insert(expectedWire.end(), writePass.begin(), writePass.end());
         append(expectedWire, {'X'});
         repeat(expectedWire, 'R', 512);
         append(expectedWire, {'X', 'I'});
-        if (c.zentab) append(expectedWire, {'V', '0'});
+        if (c.zentab)
+            append(expectedWire, {'V', '0'});
         EXPECT_EQ(wire(), expectedWire);
         EXPECT_TRUE(rec_.contains("memo:!!! Data is written correctly !!! "));
     }
@@ -421,10 +434,7 @@ TEST_F(Kb90Test, ZentabDetection) {
          {0x42, 'V', '9'},
          {"memo:ERROR connected to ZENTAB!", "wiring: Error sending settings"},
          false},
-        {"silent",
-         {0x42},
-         {"memo:The programmer is not found or does not respond"},
-         false},
+        {"silent", {0x42}, {"memo:The programmer is not found or does not respond"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.board);
@@ -456,24 +466,27 @@ TEST_F(Kb90Test, ZentabThatNeverAnswersEndsThroughTheLostLine) {
 
 TEST_F(Kb90Test, LoadingTheDatabase) {
     build("");
-    Kb90WindowLogic loaded(Kb90WindowDeps{sim_.driver, view_, view_, kEneDatabaseName, kTestBounds});
-    EXPECT_EQ(rec_.lines(),
-              (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
-                     "cable colour:yellow", "board colour:yellow", "board:on", "cable:on", "pin1:on",
-                     "board items:External board - ZENTAB|Example board A KSO3=12 KSI4=20 KSI7=23 "
-                     "KSI6=22 KSI5=21|Example board B KSI5=3 KSI6=4 KSI7=5 KSI4=6 KSO3=7|Example "
-                     "board C KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5",
-                     "cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
-                     "wiring:"}));
+    Kb90WindowLogic loaded(
+        Kb90WindowDeps{sim_.driver, view_, view_, kEneDatabaseName, kTestBounds});
+    EXPECT_EQ(
+        rec_.lines(),
+        (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
+               "cable colour:yellow", "board colour:yellow", "board:on", "cable:on", "pin1:on",
+               "board items:External board - ZENTAB|Example board A KSO3=12 KSI4=20 KSI7=23 "
+               "KSI6=22 KSI5=21|Example board B KSI5=3 KSI6=4 KSI7=5 KSI4=6 KSO3=7|Example "
+               "board C KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5",
+               "cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
+               "wiring:"}));
     EXPECT_EQ(loaded.boardEntries().size(), 4u);
 
     rec_.clear();
     Kb90WindowLogic missing(Kb90WindowDeps{sim_.driver, view_, view_, "absent.txt", kTestBounds});
-    EXPECT_EQ(rec_.lines(),
-              (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
-                     "cable colour:yellow", "board colour:yellow",
-                     "wiring:Create base of connections KB90XX !", "cable colour:grey",
-                     "board colour:grey", "board:off", "cable:off", "pin1:off"}));
+    EXPECT_EQ(
+        rec_.lines(),
+        (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
+               "cable colour:yellow", "board colour:yellow",
+               "wiring:Create base of connections KB90XX !", "cable colour:grey",
+               "board colour:grey", "board:off", "cable:off", "pin1:off"}));
     EXPECT_TRUE(missing.boardEntries().empty());
     // READ still works without a selection, and no board command is sent.
     view_.answerSaveDialog(dir_.path() / "dump.bin");
@@ -492,8 +505,8 @@ TEST_F(Kb90Test, WiringFollowsTheSelectorsAndTheBox) {
     EXPECT_EQ(rec_.lines(), (Lines{"cable:on", "pin1:on", "board colour:grey"}));
     rec_.clear();
     logic_->ComboBox_KB901X_FFCSelect(6);  // 30 pin
-    EXPECT_EQ(rec_.lines(), (Lines{"cable colour:grey",
-                                   "wiring:Please connect GND and:  A12 B20 C23 D22 E21"}));
+    EXPECT_EQ(rec_.lines(),
+              (Lines{"cable colour:grey", "wiring:Please connect GND and:  A12 B20 C23 D22 E21"}));
     rec_.clear();
     logic_->CheckBox_KB901XClick(false);
     EXPECT_EQ(rec_.lines(), Lines{"wiring:Please connect GND and:  A19 B11 C8 D9 E10"});

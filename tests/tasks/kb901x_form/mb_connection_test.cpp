@@ -37,7 +37,8 @@ TEST(ConnectionDatabase, MissingFileIsNothing) {
 }
 
 TEST(Wiring, CablePinCountIsTheFirstTwoCharacters) {
-    for (auto caption : kFfcCables) EXPECT_EQ(cablePinCount(caption), std::stoi(std::string(caption)));
+    for (auto caption : kFfcCables)
+        EXPECT_EQ(cablePinCount(caption), std::stoi(std::string(caption)));
     EXPECT_EQ(cablePinCount("8"), 0);
 }
 
@@ -52,21 +53,31 @@ TEST(Wiring, InstructionFromEntryCableAndOrientation) {
         {example, 30, true, {false, "Please connect GND and:  A12 B20 C23 D22 E21"}},
         {example, 30, false, {false, "Please connect GND and:  A19 B11 C8 D9 E10"}},
         // Keys in any order, the name around them free; the number ends at the entry's end.
-        {"KSI5=5 KSI6=4 name KSI7=3 KSI4=2 KSO3=1", 20, true,
+        {"KSI5=5 KSI6=4 name KSI7=3 KSI4=2 KSO3=1",
+         20,
+         true,
          {false, "Please connect GND and:  A1 B2 C3 D4 E5"}},
         // Reversed: pin 1 meets contact N and pin N contact 1.
-        {"KSO3=1 KSI4=24 KSI7=2 KSI6=3 KSI5=4", 24, false,
+        {"KSO3=1 KSI4=24 KSI7=2 KSI6=3 KSI5=4",
+         24,
+         false,
          {false, "Please connect GND and:  A24 B1 C23 D22 E21"}},
         {"KSO3=1 KSI4=2 KSI7=3 KSI6=4", 30, true, {false, "Error data format!"}},
         {"kso3=1 KSI4=2 KSI7=3 KSI6=4 KSI5=5", 30, true, {false, "Error data format!"}},
         {"KSO3=1 KSI4=2 KSI7=3 KSI6=4 KSI5=19", 18, true, {false, "Please select big pins FFC!"}},
-        {"KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5", 30, true,
+        {"KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5",
+         30,
+         true,
          {true, "'1x' is not a valid integer value"}},
         {"KSO3=1 KSI4= KSI7=3 KSI6=4 KSI5=5", 30, true, {true, "'' is not a valid integer value"}},
         {"KSO3=1 KSI4=2 KSI7=3 KSI6=4 KSI5=", 30, true, {true, "'' is not a valid integer value"}},
-        {"KSO3=1 KSI4=2 KSI7=123 KSI6=4 KSI5=5", 30, true,
+        {"KSO3=1 KSI4=2 KSI7=123 KSI6=4 KSI5=5",
+         30,
+         true,
          {true, "'123' is not a valid integer value"}},
-        {"KSO3=-1 KSI4=2 KSI7=3 KSI6=4 KSI5=5", 30, true,
+        {"KSO3=-1 KSI4=2 KSI7=3 KSI6=4 KSI5=5",
+         30,
+         true,
          {true, "'-1' is not a valid integer value"}},
     };
     for (const auto& c : cases) {
@@ -124,8 +135,7 @@ TEST(Zentab, NpceVariantSpeaksItsOwnBytes) {
                     const bool o12 = ziv.targetLocked<sim::ZentabBoard>().answer ==
                                      sim::ZentabBoard::Answer::Orientation12;
                     const std::uint8_t answer[] = {static_cast<std::uint8_t>(o12 ? 0x00 : 0x40),
-                                                   static_cast<std::uint8_t>(o12 ? 0x02 : 0x00),
-                                                   0};
+                                                   static_cast<std::uint8_t>(o12 ? 0x02 : 0x00), 0};
                     ziv.reply(answer);
                 } else if (b != 'V') {
                     const std::uint8_t ack[] = {0};
