@@ -14,6 +14,7 @@ namespace {
 constexpr int kWidth = 748;
 constexpr int kHeight = 633;
 constexpr int kBoardRows = 20;
+constexpr int kSelectorMinimumChars = 12;
 constexpr char kBinFilter[] = "BIN file KB90XX (*.bin)";
 constexpr char kOtherFilter[] = "other (*.*)";
 
@@ -70,6 +71,14 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     QFont bold = courier;
     bold.setBold(true);
     CGauge_KB901X->setFont(bold);
+
+    // Explicit fonts survive the selectors' colour style sheets; long database entries must
+    // not widen the window.
+    for (QComboBox* box : {ComboBox_KB901X, ComboBox_KB901X_FFC}) {
+        box->setFont(courier);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(kSelectorMinimumChars);
+    }
 
     auto* selectors = new QHBoxLayout;
     selectors->addWidget(ComboBox_KB901X, 3);
