@@ -529,5 +529,48 @@ TEST_F(Kb90Test, WiringFollowsTheSelectorsAndTheBox) {
     EXPECT_EQ(sim_.ziv->openCount(), 0u);
 }
 
+// The link belongs to the running pass: choosing the ZENTAB board meanwhile asks nothing of
+// the ZIV, and the pass keeps the board choice it started with.
+TEST_F(Kb90Test, ChoosingTheBoardDuringAPassLeavesTheLinkToThePass) {
+    build("kb90readus=1500");
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->KB901X_READClick();
+    logic_->ComboBox_KB901XSelect(0);
+    EXPECT_TRUE(rec_.contains("wiring: Error sending settings"));
+    waitForPass();
+    EXPECT_TRUE(rec_.contains("memo:Reading completed successfully."));
+    EXPECT_EQ(sim_.ziv->openCount(), 1u);
+    const Bytes w = wire();
+    EXPECT_EQ(std::count(w.begin(), w.end(), std::uint8_t{'V'}), 0);
+}
+
+TEST_F(Kb90Test, DumpFileThatCannotBeWrittenIsNoSuccess) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    build("");
+    view_.answerSaveDialog(std::filesystem::path("/dev/full"));
+    logic_->KB901X_READClick();
+    waitForPass();
+    EXPECT_EQ(count("memo:!!! Error writing the file !!! "), 1);
+    EXPECT_EQ(count("memo:Reading completed successfully."), 0);
+    EXPECT_FALSE(logic_->lastPassSucceeded());
+    const Bytes w = wire();
+    EXPECT_EQ(Bytes(w.end() - 2, w.end()), (Bytes{'X', 'O'}));
+}
+
+// Closing the window mid-pass must not wait for the whole pass.
+TEST_F(Kb90Test, DestroyingTheLogicEndsARunningPassPromptly) {
+    build("kb90readus=4000");  // about two seconds for the whole read
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->KB901X_READClick();
+    ASSERT_EQ(logic_->state(), Kb90State::Reading);
+    const auto started = std::chrono::steady_clock::now();
+    logic_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_LT(std::filesystem::file_size(dir_.path() / "dump.bin"), kb90::kFlashSize);
+    EXPECT_EQ(wire().back(), 'O');
+}
+
 }  // namespace
 }  // namespace ziv
