@@ -49,5 +49,6 @@ inline constexpr int kExitUsage = 2;
 int runDevices(CommandContext& context);
 int runIdentify(CommandContext& context);
 int runStart(CommandContext& context);
+int runKb90(CommandContext& context);
 
 }  // namespace ziv::cli

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/update_window.h"
 #include "gui/placeholder_window.h"
+#include "tasks/kb901x_form/kb901x_window.h"
 #include "tasks/testconnect/testing_window.h"
 
 namespace ziv::gui {
@@ -46,6 +47,7 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             }
             case WindowId::Testing: w = std::make_unique<TTESTING>(driver); break;
+            case WindowId::Kb90: w = std::make_unique<TKB901X_forms>(driver, registry_); break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);
                 update_ = u.get();
