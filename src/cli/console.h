@@ -49,5 +49,7 @@ inline constexpr int kExitUsage = 2;
 int runDevices(CommandContext& context);
 int runIdentify(CommandContext& context);
 int runStart(CommandContext& context);
+int runEdid(CommandContext& context);
+int runKeyboard(CommandContext& context);
 
 }  // namespace ziv::cli

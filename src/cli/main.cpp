@@ -19,6 +19,14 @@ const Command kCommands[] = {
      runDevices},
     {"identify", "identify                print the ZIV's firmware identity", runIdentify},
     {"start", "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"", runStart},
+    {"edid",
+     "edid read|write FILE    read the panel's EDID EEPROM into FILE, or write FILE into it",
+     runEdid},
+    {"keyboard",
+     "keyboard scan --seconds S [--buzzer-off]\n"
+     "                          scan the keyboard matrix for S seconds, printing each\n"
+     "                          reported pair (F, S) with its key number",
+     runKeyboard},
 };
 
 void printHelp(std::ostream& out) {
