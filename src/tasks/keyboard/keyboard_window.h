@@ -15,6 +15,8 @@ namespace ziv::gui {
 
 // A rounded square filled with its pair's colour.
 class PairShape final : public QWidget {
+    Q_OBJECT
+
 public:
     PairShape(QWidget* parent, int key);
     void setColour(Rgb colour);
