@@ -1,6 +1,7 @@
 #include "tasks/keyboard/keyboard_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -30,6 +31,9 @@ constexpr RowLabel kRowLabels[7] = {
 };
 // clang-format on
 constexpr char kColumnCaption[] = " 2       6       11        16       21       26       31";
+// The caption's numbers stand over their columns when each character is this wide.
+constexpr double kColumnCaptionAdvance = 9.0;
+constexpr int kColumnCaptionLeft = 15;
 
 QString css(Rgb c) {
     return QString("rgb(%1, %2, %3)").arg(c.r).arg(c.g).arg(c.b);
@@ -39,6 +43,17 @@ QFont pixelFont(bool bold) {
     QFont font;
     font.setPixelSize(kFontPixels);  // fixed pixels: the layout does not follow the system font
     font.setBold(bold);
+    return font;
+}
+
+// A fixed-pitch face stretched or squeezed to the caption's character width.
+QFont columnCaptionFont() {
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(15);
+    font.setBold(true);
+    const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kColumnCaptionAdvance - advance);
     return font;
 }
 
@@ -80,9 +95,9 @@ TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowN
 
     Label_keybord = new QLabel(kColumnCaption, this);
     Label_keybord->setObjectName("Label_keybord");
-    Label_keybord->setFont(pixelFont(true));
+    Label_keybord->setFont(columnCaptionFont());
     Label_keybord->setStyleSheet("color: " + css(colour::kRed));
-    Label_keybord->setGeometry(18, 18, kRowLabelLeft - 18, 18);
+    Label_keybord->setGeometry(kColumnCaptionLeft, 18, kRowLabelLeft - kColumnCaptionLeft, 18);
     for (std::size_t i = 0; i < rowLabels.size(); ++i) {
         const RowLabel& r = kRowLabels[i];
         rowLabels[i] = new QLabel(r.caption, this);
