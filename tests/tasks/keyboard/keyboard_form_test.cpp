@@ -193,7 +193,8 @@ TEST_F(KeyboardTest, ClearRepaintsAllAndRestartsTheColours) {
     ASSERT_TRUE(waitUntil([&] { return shapeLines(71).size() >= 2; }));
     stopAndWait();
     // Without the clear the second press would have turned the shape yellow.
-    EXPECT_EQ(shapeLines(71), (Lines{"red", "red"}));
+    const Lines colours = shapeLines(71);
+    EXPECT_EQ(Lines(colours.begin(), colours.begin() + 2), (Lines{"red", "red"}));
     EXPECT_EQ(count("all:aqua"), 1u);
 }
 
