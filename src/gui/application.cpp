@@ -1,6 +1,8 @@
 #include "gui/application.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 
 #include "app/main_window.h"
@@ -27,6 +29,14 @@ const char* placeholderCaption(WindowId id) {
 }
 }  // namespace
 
+static void centreOnScreen(QWidget* w) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = w->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
+}
+
 Application::Application(std::shared_ptr<FtdiDriver> driver) {
     for (WindowId id : kWindowCreationOrder) {
         std::unique_ptr<QWidget> w;
@@ -52,6 +62,7 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
             default:
                 w = std::make_unique<PlaceholderTaskWindow>(id, placeholderCaption(id), registry_);
         }
+        centreOnScreen(w.get());
         registry_.add(id, w.get());
         created_.push_back(w.get());
         owned_.push_back(std::move(w));

@@ -31,6 +31,10 @@ struct QueueStatus {
     std::uint32_t eventStatus = 0;
 };
 
+// A timeout of 0 would mean "wait for ever" on the bridge; no wait on the ZIV may be
+// endless, so every backend treats 0 as this.
+inline constexpr std::chrono::milliseconds kZeroTimeoutStandIn{300};
+
 inline constexpr std::uint32_t kPurgeRx = 1;
 inline constexpr std::uint32_t kPurgeTx = 2;
 

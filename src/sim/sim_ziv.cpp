@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "link/ftdi_driver.h"
+
 namespace ziv::sim {
 
 namespace {
-// A read timeout of 0 would mean "wait for ever" on the bridge; nothing here may wait
-// without end, so the simulated device treats it as a short timeout.
-constexpr std::chrono::milliseconds kZeroTimeoutStandIn{300};
-
 class NoFirmware final : public Personality {
 public:
     std::string name() const override { return "none"; }
@@ -158,7 +156,7 @@ bool SimZiv::waitLocked(std::unique_lock<std::mutex>& lock, std::uint32_t count,
 std::uint32_t SimZiv::read(std::uint8_t* data, std::uint32_t count) {
     std::unique_lock lock(mutex_);
     const auto timeout = settings_.readTimeoutMs ? std::chrono::milliseconds(settings_.readTimeoutMs)
-                                                 : kZeroTimeoutStandIn;
+                                                 : ziv::kZeroTimeoutStandIn;
     waitLocked(lock, count, Clock::now() + timeout);
     const std::uint32_t n = std::min(count, availableLocked(Clock::now()));
     for (std::uint32_t i = 0; i < n; ++i) {

@@ -1,0 +1,77 @@
+// ziv-cli as a program: its output lines and exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/recorder.h"
+
+namespace {
+
+struct CliRun {
+    std::string out;
+    int status;
+};
+
+CliRun runCli(const std::string& args) {
+    const std::string command = std::string(ZIV_BIN_DIR) + "/ziv-cli " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    CliRun r{"", -1};
+    if (!pipe) return r;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+TEST(ZivCli, CommandsOutputAndExitStatus) {
+    ziv::test::ScopedTempDir dir;  // the start log lands here
+    struct Case {
+        const char* args;
+        const char* out;
+        int status;
+    } cases[] = {
+        {"--driver sim devices",
+         "\nNumber of VCOM ports found on the machine: 1\n>>>\nOpen VCOM0\n"
+         "FTDI DRIVER version -> 21218\nPROG version FW -> ENE_EDID_KB\n",
+         0},
+        {"--sim identity=V42 identify", "V42\n", 0},
+        {"--sim silent identify", "The programmer is not found or does not respond\n", 1},
+        {"--driver sim start \"EDID lcd\"",
+         "Current version of FW -> ENE_EDID_KB\nUser select -> EDID lcd\n"
+         "Task window opens: TEDID_form\n",
+         0},
+        {"--sim devices=0 start \"EDID lcd\"", "error box: ZIV not connected to the USB port!\n", 1},
+        {"--sim identity=M328_EPM240_v18 start ITE",
+         "information box: Sorry. \nFor ZIV version 3 please use programm version 5.XX or "
+         "higher!\n",
+         1},
+        {"--driver sim start \"No such task\"", "unknown task 'No such task'\n", 2},
+        {"--driver nonsense devices", "", 2},
+        {"--sim bogus=1 devices", "", 2},
+        {"--driver sim frobnicate", "", 2},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
+    }
+    // The console's Start writes the same start log as the window.
+    const auto log = ziv::test::readLines(dir.path() / "Start_log.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), "User select -> EDID lcd"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Go to application. End."), log.end());
+}
+
+TEST(ZivCli, HelpDocumentsCommandsDriversAndSimulatorOptions) {
+    const CliRun r = runCli("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"devices", "identify", "start TASK", "ZIV_DRIVER", "serial:PATH",
+                             "libftdi", "identity=TEXT", "noopen=I"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// End to end: ziv-sim serves a simulated ZIV on a pseudo-terminal and the serial backend
+// reaches it through the operating system's tty layer, as the programs do with
+// ZIV_DRIVER=serial:PATH.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/identify.h"
+#include "link/programmer_link.h"
+#include "link/serial_driver.h"
+
+extern char** environ;
+
+namespace ziv {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr auto kStartBound = 10s;
+constexpr auto kExitBound = 5s;
+constexpr auto kLinkTimeout = 300ms;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// One ziv-sim process with its standard input and output on pipes. The destructor ends it
+// (SIGTERM, then SIGKILL) and reaps it, so no process outlives a test; with --until-eof it
+// also ends should the test process die.
+class ZivSimProcess {
+public:
+    ZivSimProcess(std::vector<std::string> args, bool untilEof = true) {
+        const std::string program = std::string(ZIV_BIN_DIR) + "/ziv-sim";
+        args.insert(args.begin(), program);
+        if (untilEof)
+            args.insert(args.begin() + 1, "--until-eof");
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+
+    ~ZivSimProcess() {
+        closeInput();
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+        if (!waitExit(kExitBound)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0)
+            ::close(output_);
+    }
+    ZivSimProcess(const ZivSimProcess&) = delete;
+    ZivSimProcess& operator=(const ZivSimProcess&) = delete;
+
+    // The first line of standard output: the pseudo-terminal's path.
+    std::string firstLine() {
+        std::string text = readOutput(kStartBound, true);
+        return text.substr(0, text.find('\n'));
+    }
+    // Everything the process writes until it closes its output or `bound` passes.
+    std::string allOutput(std::chrono::milliseconds bound) { return readOutput(bound, false); }
+
+    void closeInput() {
+        if (input_ >= 0)
+            ::close(input_);
+        input_ = -1;
+    }
+    void signal(int sig) {
+        if (pid_ > 0)
+            ::kill(pid_, sig);
+    }
+
+    // True once the process has ended within `bound`; its status is then in exitStatus().
+    bool waitExit(std::chrono::milliseconds bound) {
+        if (pid_ <= 0)
+            return true;
+        const auto deadline = Clock::now() + bound;
+        for (;;) {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    int exitStatus() const { return status_; }
+
+private:
+    std::string readOutput(std::chrono::milliseconds bound, bool oneLine) {
+        std::string text;
+        const auto deadline = Clock::now() + bound;
+        while (output_ >= 0 && Clock::now() < deadline) {
+            if (oneLine && text.find('\n') != std::string::npos)
+                break;
+            pollfd p{output_, POLLIN, 0};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            std::array<char, 256> buf{};
+            const ssize_t n = ::read(output_, buf.data(), buf.size());
+            if (n <= 0)
+                break;
+            text.append(buf.data(), static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int status_ = -1;
+};
+
+struct RecordedMessages final : LinkMessages {
+    void addLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// A configured device on the pseudo-terminal that `sim` serves.
+struct SimLink {
+    explicit SimLink(ZivSimProcess& sim) {
+        const std::string path = sim.firstLine();
+        EXPECT_EQ(path.rfind("/dev/", 0), 0u) << "ziv-sim printed '" << path << "'";
+        driver = makeSerialDriver({path});
+        EXPECT_EQ(driver->open(0, device), FtStatus::Ok);
+        if (!device)
+            return;
+        const ConfigureResult c = configureDevice(*device, kLinkTimeout, kLinkTimeout);
+        EXPECT_TRUE(c.reset && c.baudRate && c.dataCharacteristics && c.timeouts);
+        EXPECT_EQ(device->setLatencyTimer(link_settings::kLatencyTimerMs), FtStatus::Ok);
+    }
+
+    Bytes ask(std::uint8_t request, std::uint32_t answerMax) {
+        std::uint32_t n = 0;
+        EXPECT_EQ(device->write(&request, 1, n), FtStatus::Ok);
+        EXPECT_EQ(n, 1u);
+        Bytes answer(answerMax);
+        EXPECT_EQ(device->read(answer.data(), answerMax, n), FtStatus::Ok);
+        answer.resize(n);
+        return answer;
+    }
+
+    std::unique_ptr<FtdiDriver> driver;
+    std::unique_ptr<FtdiDevice> device;
+};
+
+TEST(ZivSimPty, IdentityRequestIsAnsweredThroughTheSerialBackend) {
+    ZivSimProcess sim({"identity=ENE_EDID_KB"});
+    SimLink link(sim);
+    ASSERT_TRUE(link.device);
+    const auto start = Clock::now();
+    const Bytes answer = link.ask(link_settings::kIdentityRequest, 32);
+    const auto took = since(start);
+    EXPECT_EQ(identityFromBytes(answer), "ENE_EDID_KB");
+    // Fewer than 32 bytes: the read waits out its timeout, and not much longer.
+    EXPECT_GE(took, kLinkTimeout - 5ms);
+    EXPECT_LT(took, kLinkTimeout + 300ms);
+}
+
+TEST(ZivSimPty, ControlBytesCrossThePseudoTerminalUnchanged) {
+    ZivSimProcess sim({"--sim", R"(identity=A\x00\x03\x04\x0a\x0d\x11\x13\x1a\x7f\xffZ)"});
+    SimLink link(sim);
+    ASSERT_TRUE(link.device);
+    const Bytes expected = {'A', 0x00, 0x03, 0x04, 0x0a, 0x0d, 0x11, 0x13, 0x1a, 0x7f, 0xff, 'Z'};
+    EXPECT_EQ(link.ask(link_settings::kIdentityRequest, 32), expected);
+}
+
+TEST(ZivSimPty, AnswerLongerThanTheReadLeavesTheRestQueued) {
+    ZivSimProcess sim({"junk"});  // a 40-byte answer
+    SimLink link(sim);
+    ASSERT_TRUE(link.device);
+    const auto start = Clock::now();
+    EXPECT_EQ(link.ask(link_settings::kIdentityRequest, 32).size(), 32u);
+    EXPECT_LT(since(start), kLinkTimeout) << "a full read must not wait for the timeout";
+    ASSERT_TRUE(link.device->waitForQueued(8, 1000ms));
+    QueueStatus status;
+    ASSERT_EQ(link.device->getStatus(status), FtStatus::Ok);
+    EXPECT_EQ(status.receiveQueue, 8u);
+}
+
+TEST(ZivSimPty, IdentifyProgrammerThroughThePseudoTerminal) {
+    const std::string count = std::string(link_text::kPortCount) + "1";
+    const std::string version = std::string(link_text::kVersionFw);
+    struct Case {
+        const char* options;
+        LinkVariant variant;
+        IdentifyResult expected;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"identity=ENE_EDID_KB",
+         LinkVariant::Kb90,
+         IdentifyResult::Ready,
+         {count, version + "ENE_EDID_KB", std::string(link_text::kInstalled)}},
+        {"identity=NPCE",
+         LinkVariant::Npce,
+         IdentifyResult::Ready,
+         {count, version + "NPCE", std::string(link_text::kInstalled)}},
+        {"identity=NPCE",
+         LinkVariant::Kb90,
+         IdentifyResult::WrongFirmware,
+         {count, version + "NPCE", std::string(link_text::kUpdateFirmware)}},
+        {"silent",
+         LinkVariant::Kb90,
+         IdentifyResult::NotFound,
+         {count, std::string(link_text::kNotFound)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ZivSimProcess sim({c.options});
+        const std::string path = sim.firstLine();
+        auto driver = makeSerialDriver({path});
+        ProgrammerLink link(*driver, link_settings::kMainBufferSize);
+        // Twice: the port must be free again once the first identify has closed it.
+        for (int round = 0; round < 2; ++round) {
+            RecordedMessages messages;
+            EXPECT_EQ(identifyProgrammer(link, c.variant, messages), c.expected);
+            EXPECT_EQ(messages.lines, c.lines);
+            EXPECT_EQ(link.isOpen(), c.expected == IdentifyResult::Ready);
+            link.close();
+        }
+    }
+}
+
+TEST(ZivSimPty, ZivSimEndsOnEveryStopRequest) {
+    struct Case {
+        const char* what;
+        bool untilEof;
+        int signal;  // 0: close standard input instead
+    };
+    const Case cases[] = {
+        {"end of input", true, 0},
+        {"SIGTERM", false, SIGTERM},
+        {"SIGINT", false, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZivSimProcess sim({"identity=V42"}, c.untilEof);
+        ASSERT_FALSE(sim.firstLine().empty());
+        if (c.signal)
+            sim.signal(c.signal);
+        else
+            sim.closeInput();
+        ASSERT_TRUE(sim.waitExit(kExitBound));
+        EXPECT_TRUE(WIFEXITED(sim.exitStatus()));
+        EXPECT_EQ(WEXITSTATUS(sim.exitStatus()), 0);
+    }
+}
+
+TEST(ZivSimPty, WithoutUntilEofClosedInputDoesNotEndIt) {
+    ZivSimProcess sim({"identity=V42"}, false);
+    ASSERT_FALSE(sim.firstLine().empty());
+    sim.closeInput();
+    EXPECT_FALSE(sim.waitExit(300ms));
+}
+
+TEST(ZivSimPty, CommandLineIsCheckedBeforeServing) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* outputContains;  // on standard output
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "identity=TEXT"}, {{"frobnicate=1"}, 2, ""},
+        {{"--no-such-flag"}, 2, ""},      {{"--sim"}, 2, ""},
+        {{"devices=0"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        ZivSimProcess sim(c.args, false);
+        const std::string out = sim.allOutput(kStartBound);
+        ASSERT_TRUE(sim.waitExit(kExitBound));
+        ASSERT_TRUE(WIFEXITED(sim.exitStatus()));
+        EXPECT_EQ(WEXITSTATUS(sim.exitStatus()), c.exitCode);
+        if (*c.outputContains) {
+            EXPECT_NE(out.find(c.outputContains), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, "") << "nothing is served, so no path is printed";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ziv
