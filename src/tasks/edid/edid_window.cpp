@@ -2,9 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include "gui/ui_queue.h"
 
@@ -74,8 +72,6 @@ TEDID_form::TEDID_form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navi
     const int memoTop = row + kButtonHeight + kMargin;
     EDID_Memo->setGeometry(kMargin, memoTop, kWidth - 2 * kMargin, kHeight - memoTop - kMargin);
     setFixedSize(kWidth, kHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     logic_ = std::make_unique<EdidWindowLogic>(std::move(driver), *this, navigator);
     connect(EDID_READ, &QPushButton::clicked, this, [this] { logic_->EDID_READClick(); });

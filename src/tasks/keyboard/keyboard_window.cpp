@@ -2,9 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 #include "gui/ui_queue.h"
 
@@ -138,8 +136,6 @@ TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowN
     Label_keyb_note->setGeometry(20, 548, 300, 34);
 
     setFixedSize(kWidth, kHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     logic_ = std::make_unique<KeyboardWindowLogic>(std::move(driver), *this, navigator);
     connect(START_SCAN, &QPushButton::clicked, this, [this] { logic_->START_SCANClick(); });
