@@ -32,10 +32,16 @@ class ConsoleKeyboardView final : public KeyboardWindowView, public WindowNaviga
 public:
     explicit ConsoleKeyboardView(Console& console) : console_(console) {}
 
+    // Printed when it changes: the window shows the idle text again as a scan starts.
     void setStatus(KeyboardStatus status) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (shown_ && status_ == status)
+                return;
+            shown_ = true;
+            status_ = status;
+        }
         console_.line(std::string("Status: ") + statusLook(status).text);
-        std::lock_guard lock(mutex_);
-        status_ = status;
     }
     void setShapeColour(int key, Rgb colour) override {
         const keyboard::LinePair p = keyboard::pairOfKey(key);
@@ -76,6 +82,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
+    bool shown_ = false;
     KeyboardStatus status_ = KeyboardStatus::Idle;
 };
 
