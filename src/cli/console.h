@@ -49,6 +49,7 @@ inline constexpr int kExitUsage = 2;
 int runDevices(CommandContext& context);
 int runIdentify(CommandContext& context);
 int runStart(CommandContext& context);
+int runKb90(CommandContext& context);
 int runEdid(CommandContext& context);
 int runKeyboard(CommandContext& context);
 

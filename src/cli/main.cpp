@@ -19,6 +19,13 @@ const Command kCommands[] = {
      runDevices},
     {"identify", "identify                print the ZIV's firmware identity", runIdentify},
     {"start", "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"", runStart},
+    {"kb90",
+     "kb90 [--zentab] check | read FILE | write FILE\n"
+     "                          ENE KB90xx: connection check, read the flash into FILE, write\n"
+     "                          FILE and verify it; --zentab uses the ZENTAB board\n"
+     "  kb90 wiring --entry N --cable PINS [--reverse]\n"
+     "                          the wiring instruction for entry N of \"MB connection ENE.txt\"",
+     runKb90},
     {"edid",
      "edid read|write FILE    read the panel's EDID EEPROM into FILE, or write FILE into it",
      runEdid},

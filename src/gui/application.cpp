@@ -10,6 +10,7 @@
 #include "gui/placeholder_window.h"
 #include "tasks/edid/edid_window.h"
 #include "tasks/keyboard/keyboard_window.h"
+#include "tasks/kb901x_form/kb901x_window.h"
 #include "tasks/testconnect/testing_window.h"
 
 namespace ziv::gui {
@@ -52,6 +53,7 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 w = std::make_unique<TKeyboard_testing>(driver, registry_);
                 break;
             case WindowId::Testing: w = std::make_unique<TTESTING>(driver); break;
+            case WindowId::Kb90: w = std::make_unique<TKB901X_forms>(driver, registry_); break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);
                 update_ = u.get();

@@ -1,17 +1,13 @@
+// The success and failure signals of the ENE firmware ('I' and 'O'): the ZIV beeps and
+// answers one byte, which the PC does not look at.
 #include "sim/ene_signals.h"
 
 namespace ziv::sim {
 
-namespace {
-constexpr std::uint8_t kSuccessSignal = 0x49;  // 'I'
-constexpr std::uint8_t kFailureSignal = 0x4F;  // 'O'
-}  // namespace
-
 void addSignalCommands(EneFirmware& firmware) {
-    for (std::uint8_t signal : {kSuccessSignal, kFailureSignal}) {
+    for (std::uint8_t signal : {std::uint8_t{'I'}, std::uint8_t{'O'}}) {
         firmware.addCommand(signal, [signal](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
-            // The answer's value means nothing; echoing the signal keeps traces readable.
-            const std::uint8_t answer[1] = {signal};
+            const std::uint8_t answer[] = {signal};
             ziv.reply(answer);
             return nullptr;
         });

@@ -1,6 +1,5 @@
 #pragma once
-// The success and failure signals every ENE task sends at the end of an operation: the
-// ZIV sounds its buzzer and answers one byte.
+// The success and failure signals every task of the ENE firmware ends with.
 
 #include "sim/ene_firmware.h"
 

@@ -1,0 +1,160 @@
+// ziv-cli kb90: the KB90xx window's actions from the console. Dialogs are answered from the
+// arguments; memo lines and boxes go to standard output in order.
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "app/program_folder.h"
+#include "cli/console.h"
+#include "tasks/kb901x_form/kb90_form.h"
+
+namespace ziv::cli {
+
+namespace {
+
+class ConsoleKb90View final : public Kb90FormView, public WindowNavigator {
+public:
+    explicit ConsoleKb90View(Console& console) : console_(console) {}
+    std::optional<std::filesystem::path> file;
+
+    void addLine(const std::string& line) override { console_.line(line); }
+    void clearMemo() override {}
+    void setGaugeColour(Rgb) override {}
+    void setGaugeProgress(std::int64_t) override {}
+    void setReadEnabled(bool) override {}
+    void setWriteEnabled(bool) override {}
+    void setExitEnabled(bool) override {}
+    std::optional<std::filesystem::path> askSaveFile() override { return file; }
+    std::optional<std::filesystem::path> askOpenFile() override { return file; }
+    void showErrorBox(const std::string& text) override {
+        errorShown_ = true;
+        console_.errorBox(text);
+    }
+    void showInformationBox(const std::string& text) override { console_.informationBox(text); }
+    void setBoardItems(const std::vector<std::string>&) override {}
+    void showBoardPrompt(const std::string&) override {}
+    void showCablePrompt(const std::string&) override {}
+    void setBoardSelectorColour(SelectorColour) override {}
+    void setCableSelectorColour(SelectorColour) override {}
+    void setBoardSelectorEnabled(bool) override {}
+    void setCableSelectorEnabled(bool) override {}
+    void setPin1BoxEnabled(bool) override {}
+    void setWiringText(const std::string& text) override { wiring_ = text; }
+    void setWiringLabelEnabled(bool) override {}
+    void showWindow(WindowId) override {}
+    void hideWindow(WindowId) override {}
+
+    const std::string& wiring() const { return wiring_; }
+    bool errorShown() const { return errorShown_; }
+
+private:
+    Console& console_;
+    std::string wiring_;
+    bool errorShown_ = false;
+};
+
+// The database of the working directory, as the window reads it; the sample beside the
+// program when the working directory has none.
+std::filesystem::path databasePath() {
+    if (std::filesystem::exists(kEneDatabaseName))
+        return kEneDatabaseName;
+    return programFolder() / kEneDatabaseName;
+}
+
+bool parseNumber(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    out = std::stoi(text);
+    return true;
+}
+
+int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view,
+              const std::vector<std::string>& args) {
+    int entry = -1;
+    int pins = -1;
+    bool reverse = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--entry" && hasValue && parseNumber(args[i + 1], entry)) {
+            ++i;
+        } else if (args[i] == "--cable" && hasValue && parseNumber(args[i + 1], pins)) {
+            ++i;
+        } else if (args[i] == "--reverse") {
+            reverse = true;
+        } else {
+            return kExitUsage;
+        }
+    }
+    if (entry < 1 || pins < 0)
+        return kExitUsage;
+    if (static_cast<std::size_t>(entry) >= logic.boardEntries().size()) {
+        c.console.line("no database entry " + std::to_string(entry) + " in \"" +
+                       std::string(kEneDatabaseName) + "\"");
+        return kExitFailed;
+    }
+    const auto cable =
+        std::find_if(kFfcCables.begin(), kFfcCables.end(),
+                     [pins](std::string_view caption) { return cablePinCount(caption) == pins; });
+    if (cable == kFfcCables.end()) {
+        c.console.line("no " + std::to_string(pins) +
+                       " pin cable: 18, 20, 24, 25, 26, 28, 30 or 32");
+        return kExitUsage;
+    }
+    logic.ComboBox_KB901XSelect(entry);
+    if (reverse)
+        logic.CheckBox_KB901XClick(false);
+    logic.ComboBox_KB901X_FFCSelect(static_cast<int>(cable - kFfcCables.begin()));
+    if (view.errorShown())
+        return kExitFailed;
+    c.console.line(view.wiring());
+    return view.wiring().rfind(wiring_text::kConnectPrefix, 0) == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int runKb90(CommandContext& c) {
+    std::vector<std::string> args = c.args;
+    const auto zentabFlag = std::find(args.begin(), args.end(), "--zentab");
+    const bool zentab = zentabFlag != args.end();
+    if (zentab)
+        args.erase(zentabFlag);
+    if (args.empty())
+        return kExitUsage;
+    const std::string action = args[0];
+    args.erase(args.begin());
+
+    ConsoleKb90View view(c.console);
+    Kb90WindowLogic logic(Kb90WindowDeps{c.driver, view, view, databasePath()});
+    if (action == "wiring")
+        return zentab ? kExitUsage : runWiring(c, logic, view, args);
+
+    const bool needsFile = action == "read" || action == "write";
+    if (action != "check" && !needsFile)
+        return kExitUsage;
+    if (args.size() != (needsFile ? 1u : 0u))
+        return kExitUsage;
+    if (needsFile)
+        view.file = args[0];
+
+    if (zentab) {
+        if (logic.boardEntries().empty()) {
+            c.console.line("no \"" + std::string(kEneDatabaseName) +
+                           "\" here or beside the program: the ZENTAB board cannot be selected");
+            return kExitFailed;
+        }
+        logic.ComboBox_KB901XSelect(0);
+        if (!logic.zentabDetected())
+            return kExitFailed;
+    }
+    if (action == "check")
+        return logic.checkConnection() ? kExitOk : kExitFailed;
+    if (action == "read")
+        logic.KB901X_READClick();
+    else
+        logic.KB901X_WRITEClick();
+    logic.waitForWorker();
+    return logic.lastPassSucceeded() ? kExitOk : kExitFailed;
+}
+
+}  // namespace ziv::cli

@@ -1,0 +1,89 @@
+#pragma once
+// The KB90xx command set of the "ENE_EDID_KB" firmware, seen from the PC: one-letter
+// commands, the two ways of waiting for an answer (both bounded), and the check of the
+// controller's debug interface.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "link/identify.h"
+#include "link/programmer_link.h"
+
+namespace ziv::kb90 {
+
+inline constexpr char kFirmwareWord[] = "ENE_EDID_KB";
+
+// Flash geometry: the ZIV steps through it one block per request, from block 0 each pass.
+inline constexpr std::uint32_t kBlockSize = 256;
+inline constexpr std::uint32_t kBlockCount = 512;
+inline constexpr std::uint32_t kFlashSize = kBlockSize * kBlockCount;  // 131072
+inline constexpr std::uint32_t kBlockAnswerSize = kBlockSize + 1;      // data + status
+inline constexpr std::uint32_t kBoardAnswerSize = 3;
+inline constexpr std::size_t kLinkBufferSize = 512;
+
+inline constexpr std::uint8_t kStatusLost = 0x65;  // 'e': the ZIV lost the controller
+inline constexpr std::uint8_t kNoController = 0xFF;
+
+namespace cmd {
+inline constexpr std::uint8_t kDebugCheck = 'v';
+inline constexpr std::uint8_t kSuccessSignal = 'I';
+inline constexpr std::uint8_t kFailureSignal = 'O';
+inline constexpr std::uint8_t kReadBlock = 'R';
+inline constexpr std::uint8_t kReadNextBlock = 'N';
+inline constexpr std::uint8_t kWriteBlock = 'W';
+inline constexpr std::uint8_t kEndOfPass = 'X';
+inline constexpr std::uint8_t kBoardOn[] = {'V', '1'};
+inline constexpr std::uint8_t kBoardOff[] = {'V', '0'};
+inline constexpr std::uint8_t kBoardQuery[] = {'V', '9'};
+inline constexpr std::uint8_t kOrientation12[] = {'V', '5'};
+inline constexpr std::uint8_t kOrientation3132[] = {'V', '6'};
+}  // namespace cmd
+
+inline constexpr std::int64_t kGaugeMax = 32768;
+inline constexpr std::int64_t kGaugeStep = kGaugeMax / kBlockCount;  // 64
+
+// How long the PC waits for each kind of answer before it takes the ZIV as lost. Generous
+// for real hardware: a block program on the controller takes milliseconds, not seconds.
+struct WaitBounds {
+    std::chrono::milliseconds byteAnswer;
+    std::chrono::milliseconds blockAnswer;
+    std::chrono::milliseconds boardAnswer;
+};
+inline constexpr WaitBounds kWaitBounds{std::chrono::milliseconds{3000},
+                                        std::chrono::milliseconds{5000},
+                                        std::chrono::milliseconds{3000}};
+
+namespace text {
+inline constexpr char kNoConnection[] = "No connection to the KB90XX!";
+inline constexpr char kCheckSettings[] = "Check the settings !";
+inline constexpr char kMotherboardPowered[] = "Motherboard is connected / powered ?";
+inline constexpr char kInstalled[] = "Communication with KB90XX installed.";
+inline constexpr char kDebugVersion[] = "Embedded Debug Version ID = ";
+inline constexpr char kLost[] = "!!! Lost Communication with ENE or timeout !!! ";
+inline constexpr char kReadDone[] = "Reading completed successfully.";
+inline constexpr char kWriteDone[] = "Writing is completed ...";
+inline constexpr char kVerifying[] = "Verification ...";
+inline constexpr char kWrittenBadly[] = "!!! Data is written incorrectly !!! ";
+inline constexpr char kWrittenWell[] = "!!! Data is written correctly !!! ";
+}  // namespace text
+
+// Sends `command` and waits (bounded) for one answer byte; nothing when none came.
+std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link,
+                                             std::span<const std::uint8_t> command,
+                                             std::chrono::milliseconds bound);
+std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link, std::uint8_t command,
+                                             std::chrono::milliseconds bound);
+
+// Waits (bounded) until `size` answer bytes are queued and reads them into the link's
+// buffer. False when they did not all come.
+bool awaitAnswer(ProgrammerLink& link, std::uint32_t size, std::chrono::milliseconds bound);
+
+// The debug-interface check, bracketed by the board commands when the ZENTAB board is in
+// use. True when the controller answered with its debug version.
+bool connectionCheck(ProgrammerLink& link, bool externalBoard, LinkMessages& memo,
+                     const WaitBounds& bounds);
+
+}  // namespace ziv::kb90

@@ -1,0 +1,157 @@
+#include "tasks/kb901x_form/kb90_worker.h"
+
+#include <algorithm>
+
+#include "app/start_log.h"
+
+namespace ziv {
+
+using namespace kb90;
+
+const char* stateText(Kb90State state) {
+    switch (state) {
+        case Kb90State::NONE:
+            return "NONE";
+        case Kb90State::Reading:
+            return "Reading";
+        case Kb90State::Writing:
+            return "Writing";
+    }
+    return "NONE";
+}
+
+void ReadThread_KB90::Execute() {
+    if (c_.externalBoard && !sendAndAwaitByte(c_.link, cmd::kBoardOn, c_.bounds.byteAnswer))
+        lostCommunication();
+    else if (c_.state.load() == Kb90State::Reading)
+        readPass();
+    else
+        writePass();
+    finish();
+}
+
+void ReadThread_KB90::readPass() {
+    ProgrammerLink& link = c_.link;
+    std::uint32_t& counter = c_.data.blockCounter;
+    link.sendByte(cmd::kReadBlock);
+    for (;;) {
+        if (stopping() || !awaitAnswer(link, kBlockAnswerSize, c_.bounds.blockAnswer)) {
+            lostCommunication();
+            return;
+        }
+        // The block goes to the file before its status is looked at: a failed read keeps
+        // the failing block too.
+        c_.data.dumpFile->write(reinterpret_cast<const char*>(link.buffer.data()), kBlockSize);
+        setGauge(counter);
+        if (link.buffer[kBlockSize] == kStatusLost) {
+            lostCommunication();
+            return;
+        }
+        if (counter == kBlockCount)
+            break;
+        link.sendByte(cmd::kReadNextBlock);
+        ++counter;
+    }
+    link.sendByte(cmd::kEndOfPass);
+    c_.data.dumpFile->close();
+    const bool written = !c_.data.dumpFile->fail();
+    c_.data.dumpFile.reset();
+    if (!written) {
+        c_.view.addLine(kb90_text::kDumpWriteFailed);
+        signal(cmd::kFailureSignal);
+        return;
+    }
+    c_.view.addLine(text::kReadDone);
+    c_.data.succeeded = true;
+    signal(cmd::kSuccessSignal);
+}
+
+void ReadThread_KB90::writePass() {
+    ProgrammerLink& link = c_.link;
+    std::uint32_t& counter = c_.data.blockCounter;
+    std::size_t offset = 0;
+    while (counter <= kBlockCount) {
+        if (stopping() || !sendAndAwaitByte(link, cmd::kWriteBlock, c_.bounds.byteAnswer)) {
+            lostCommunication();
+            return;
+        }
+        link.send(std::span(c_.data.image).subspan(offset, kBlockSize));
+        offset += kBlockSize;
+        setGauge(counter);
+        ++counter;
+        // The ZIV programs the block before it answers: the block bound applies.
+        if (!awaitAnswer(link, 1, c_.bounds.blockAnswer) || link.buffer[0] == kStatusLost) {
+            lostCommunication();
+            return;
+        }
+    }
+    verify();
+}
+
+void ReadThread_KB90::verify() {
+    ProgrammerLink& link = c_.link;
+    std::uint32_t& counter = c_.data.blockCounter;
+    link.sendByte(cmd::kEndOfPass);
+    c_.view.addLine(text::kWriteDone);
+    c_.view.addLine(text::kVerifying);
+    c_.view.setGaugeProgress(0);
+    c_.view.setGaugeColour(colour::kYellow);
+    counter = 0;
+    std::size_t offset = 0;
+    do {
+        link.sendByte(cmd::kReadBlock);
+        if (stopping() || !awaitAnswer(link, kBlockAnswerSize, c_.bounds.blockAnswer) ||
+            link.buffer[kBlockSize] == kStatusLost) {
+            lostCommunication();
+            return;
+        }
+        if (!std::equal(link.buffer.begin(), link.buffer.begin() + kBlockSize,
+                        c_.data.image.begin() + static_cast<std::ptrdiff_t>(offset))) {
+            link.sendByte(cmd::kEndOfPass);
+            c_.view.addLine(text::kWrittenBadly);
+            signal(cmd::kFailureSignal);
+            return;
+        }
+        offset += kBlockSize;
+        ++counter;
+        setGauge(counter);
+    } while (counter < kBlockCount);
+    link.sendByte(cmd::kEndOfPass);
+    c_.view.addLine(text::kWrittenWell);
+    c_.data.succeeded = true;
+    signal(cmd::kSuccessSignal);
+}
+
+void ReadThread_KB90::lostCommunication() {
+    c_.view.addLine(text::kLost);
+    closeDumpFile();
+    signal(cmd::kFailureSignal);
+}
+
+// The ZIV's answer to a signal carries nothing; a silent ZIV only costs the bound.
+void ReadThread_KB90::signal(std::uint8_t signalByte) {
+    sendAndAwaitByte(c_.link, signalByte, c_.bounds.byteAnswer);
+}
+
+void ReadThread_KB90::closeDumpFile() {
+    if (c_.data.dumpFile)
+        c_.data.dumpFile.reset();
+}
+
+void ReadThread_KB90::finish() {
+    closeDumpFile();
+    if (c_.externalBoard)
+        sendAndAwaitByte(c_.link, cmd::kBoardOff, c_.bounds.byteAnswer);
+    c_.link.close();
+    c_.view.addLine(kCurrentTimePrefix + localTimeText());
+    c_.state.store(Kb90State::NONE);
+    c_.view.setReadEnabled(true);
+    c_.view.setWriteEnabled(true);
+    c_.view.setExitEnabled(true);
+}
+
+void ReadThread_KB90::setGauge(std::uint32_t blocks) {
+    c_.view.setGaugeProgress(kGaugeStep * static_cast<std::int64_t>(blocks));
+}
+
+}  // namespace ziv

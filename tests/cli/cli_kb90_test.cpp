@@ -1,0 +1,86 @@
+// ziv-cli kb90: memo lines on standard output, the exit status, and the files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "support/recorder.h"
+
+namespace {
+
+struct CliRun {
+    std::string out;
+    int status;
+};
+
+CliRun runCli(const std::string& args) {
+    const std::string command = std::string(ZIV_BIN_DIR) + "/ziv-cli " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    CliRun r{"", -1};
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        r.out.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+bool has(const std::string& out, const std::string& line) {
+    return out.find(line + "\n") != std::string::npos;
+}
+
+TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
+    ziv::test::ScopedTempDir dir;
+    std::ofstream("MB connection ENE.txt", std::ios::binary)
+        << "EXAMPLE KSO3=12 KSI4=20 KSI7=23 KSI6=22 KSI5=21\nBAD KSO3=1 KSI4=2\n";
+    struct Case {
+        const char* args;
+        int status;
+        const char* line;         // a line the output must hold
+        std::uintmax_t fileSize;  // of dump.bin afterwards; 0: no file
+    } cases[] = {
+        {"--driver sim kb90 check", 0, "Embedded Debug Version ID = 12", 0},
+        {"--sim kb90nochip kb90 check", 1, "Motherboard is connected / powered ?", 0},
+        {"--sim kb90lost=read:3 kb90 read dump.bin", 1,
+         "!!! Lost Communication with ENE or timeout !!! ", 768},
+        {"--driver sim kb90 read dump.bin", 0, "Reading completed successfully.", 131072},
+        {"--driver sim kb90 write dump.bin", 0, "!!! Data is written correctly !!! ", 131072},
+        {"--sim kb90badbyte=5 kb90 write dump.bin", 1, "!!! Data is written incorrectly !!! ",
+         131072},
+        {"--driver sim kb90 write missing.bin", 1, "error box: Error open file!", 131072},
+        {"--sim zentab=none kb90 --zentab check", 1, "ZENTAB not found! Connected?", 131072},
+        {"--sim zentab=12 kb90 --zentab check", 0, "Communication with KB90XX installed.", 131072},
+        {"--driver sim kb90 wiring --entry 1 --cable 30", 0,
+         "Please connect GND and:  A12 B20 C23 D22 E21", 131072},
+        {"--driver sim kb90 wiring --entry 1 --cable 30 --reverse", 0,
+         "Please connect GND and:  A19 B11 C8 D9 E10", 131072},
+        {"--driver sim kb90 wiring --entry 1 --cable 20", 1, "Please select big pins FFC!", 131072},
+        {"--driver sim kb90 wiring --entry 2 --cable 30", 1, "Error data format!", 131072},
+        {"--driver sim kb90 wiring --entry 3 --cable 30", 1,
+         "no database entry 3 in \"MB connection ENE.txt\"", 131072},
+        {"--driver sim kb90 wiring --entry 1 --cable 31", 2,
+         "no 31 pin cable: 18, 20, 24, 25, 26, 28, 30 or 32", 131072},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, c.line)) << c.args << "\n" << r.out;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size("dump.bin", ec);
+        EXPECT_EQ(ec ? 0 : size, c.fileSize) << c.args;
+    }
+}
+
+TEST(ZivCliKb90, UsageErrors) {
+    for (const char* args :
+         {"kb90", "kb90 read", "kb90 check extra", "kb90 erase", "kb90 wiring --entry x --cable 30",
+          "kb90 wiring --cable 30", "kb90 --zentab wiring --entry 1 --cable 30"}) {
+        EXPECT_EQ(runCli(std::string("--driver sim ") + args).status, 2) << args;
+    }
+}
+
+}  // namespace
