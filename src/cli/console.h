@@ -50,5 +50,7 @@ int runDevices(CommandContext& context);
 int runIdentify(CommandContext& context);
 int runStart(CommandContext& context);
 int runKb90(CommandContext& context);
+int runEdid(CommandContext& context);
+int runKeyboard(CommandContext& context);
 
 }  // namespace ziv::cli

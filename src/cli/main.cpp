@@ -26,6 +26,14 @@ const Command kCommands[] = {
      "  kb90 wiring --entry N --cable PINS [--reverse]\n"
      "                          the wiring instruction for entry N of \"MB connection ENE.txt\"",
      runKb90},
+    {"edid",
+     "edid read|write FILE    read the panel's EDID EEPROM into FILE, or write FILE into it",
+     runEdid},
+    {"keyboard",
+     "keyboard scan --seconds S [--buzzer-off]\n"
+     "                          scan the keyboard matrix for S seconds, printing each\n"
+     "                          reported pair (F, S) with its key number",
+     runKeyboard},
 };
 
 void printHelp(std::ostream& out) {

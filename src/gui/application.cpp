@@ -8,6 +8,8 @@
 #include "app/main_window.h"
 #include "app/update_window.h"
 #include "gui/placeholder_window.h"
+#include "tasks/edid/edid_window.h"
+#include "tasks/keyboard/keyboard_window.h"
 #include "tasks/kb901x_form/kb901x_window.h"
 #include "tasks/testconnect/testing_window.h"
 
@@ -46,6 +48,10 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 w = std::move(m);
                 break;
             }
+            case WindowId::Edid: w = std::make_unique<TEDID_form>(driver, registry_); break;
+            case WindowId::KeyboardTest:
+                w = std::make_unique<TKeyboard_testing>(driver, registry_);
+                break;
             case WindowId::Testing: w = std::make_unique<TTESTING>(driver); break;
             case WindowId::Kb90: w = std::make_unique<TKB901X_forms>(driver, registry_); break;
             case WindowId::Update: {

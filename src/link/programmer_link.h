@@ -24,6 +24,9 @@ inline constexpr std::uint32_t kPurgeBoth = kPurgeRx | kPurgeTx;
 inline constexpr std::uint8_t kIdentityRequest = 0x42;
 inline constexpr std::uint32_t kIdentityAnswerMax = 32;
 inline constexpr std::size_t kMainBufferSize = 1000;
+// Sent at the end of an operation; the ZIV sounds its buzzer and answers one byte.
+inline constexpr std::uint8_t kSuccessSignal = 0x49;  // 'I'
+inline constexpr std::uint8_t kFailureSignal = 0x4F;  // 'O'
 }  // namespace link_settings
 
 // Digits, letters, '.' and '_' stand for themselves; any other byte becomes a space.

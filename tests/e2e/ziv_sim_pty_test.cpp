@@ -19,133 +19,24 @@
 #include "link/identify.h"
 #include "link/programmer_link.h"
 #include "link/serial_driver.h"
-
-extern char** environ;
+#include "support/ziv_sim_process.h"
 
 namespace ziv {
 namespace {
+
+using test::ZivSimProcess;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto kStartBound = 10s;
-constexpr auto kExitBound = 5s;
+constexpr auto kStartBound = ZivSimProcess::kStartBound;
+constexpr auto kExitBound = ZivSimProcess::kExitBound;
 constexpr auto kLinkTimeout = 300ms;
 
 std::chrono::milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
-
-// One ziv-sim process with its standard input and output on pipes. The destructor ends it
-// (SIGTERM, then SIGKILL) and reaps it, so no process outlives a test; with --until-eof it
-// also ends should the test process die.
-class ZivSimProcess {
-public:
-    ZivSimProcess(std::vector<std::string> args, bool untilEof = true) {
-        const std::string program = std::string(ZIV_BIN_DIR) + "/ziv-sim";
-        args.insert(args.begin(), program);
-        if (untilEof)
-            args.insert(args.begin() + 1, "--until-eof");
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0)
-            return;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-
-    ~ZivSimProcess() {
-        closeInput();
-        if (pid_ > 0)
-            ::kill(pid_, SIGTERM);
-        if (!waitExit(kExitBound)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0)
-            ::close(output_);
-    }
-    ZivSimProcess(const ZivSimProcess&) = delete;
-    ZivSimProcess& operator=(const ZivSimProcess&) = delete;
-
-    // The first line of standard output: the pseudo-terminal's path.
-    std::string firstLine() {
-        std::string text = readOutput(kStartBound, true);
-        return text.substr(0, text.find('\n'));
-    }
-    // Everything the process writes until it closes its output or `bound` passes.
-    std::string allOutput(std::chrono::milliseconds bound) { return readOutput(bound, false); }
-
-    void closeInput() {
-        if (input_ >= 0)
-            ::close(input_);
-        input_ = -1;
-    }
-    void signal(int sig) {
-        if (pid_ > 0)
-            ::kill(pid_, sig);
-    }
-
-    // True once the process has ended within `bound`; its status is then in exitStatus().
-    bool waitExit(std::chrono::milliseconds bound) {
-        if (pid_ <= 0)
-            return true;
-        const auto deadline = Clock::now() + bound;
-        for (;;) {
-            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            if (Clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    int exitStatus() const { return status_; }
-
-private:
-    std::string readOutput(std::chrono::milliseconds bound, bool oneLine) {
-        std::string text;
-        const auto deadline = Clock::now() + bound;
-        while (output_ >= 0 && Clock::now() < deadline) {
-            if (oneLine && text.find('\n') != std::string::npos)
-                break;
-            pollfd p{output_, POLLIN, 0};
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            std::array<char, 256> buf{};
-            const ssize_t n = ::read(output_, buf.data(), buf.size());
-            if (n <= 0)
-                break;
-            text.append(buf.data(), static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    int status_ = -1;
-};
 
 struct RecordedMessages final : LinkMessages {
     void addLine(const std::string& line) override { lines.push_back(line); }

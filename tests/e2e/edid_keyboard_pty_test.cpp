@@ -1,0 +1,129 @@
+// End to end: the EDID and keyboard windows' logic over the serial backend, talking to
+// ziv-sim through a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "link/serial_driver.h"
+#include "sim/edid_eeprom.h"
+#include "support/recorder.h"
+#include "support/ziv_sim_process.h"
+#include "tasks/edid/edid_form.h"
+#include "tasks/keyboard/keyboard_form.h"
+
+namespace ziv {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using test::Recorder;
+using test::ZivSimProcess;
+
+struct NoWindows final : WindowNavigator {
+    void showWindow(WindowId) override {}
+    void hideWindow(WindowId) override {}
+};
+
+struct FileAnsweringView final : EdidWindowView {
+    explicit FileAnsweringView(std::filesystem::path f) : file(std::move(f)) {}
+    void addLine(const std::string& line) override { lines.push_back(line); }
+    void clearMemo() override { lines.clear(); }
+    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec&) override {
+        return file;
+    }
+    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec&) override {
+        return file;
+    }
+    void showErrorBox(const std::string& text) override { lines.push_back("error box:" + text); }
+    std::filesystem::path file;
+    std::vector<std::string> lines;
+};
+
+Bytes readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(EdidOverPty, ReadWriteAndReadBack) {
+    test::ScopedTempDir dir;
+    ZivSimProcess sim({"identity=ENE_EDID_KB"});
+    const std::string path = sim.firstLine();
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    std::shared_ptr<FtdiDriver> driver = makeSerialDriver({path});
+    NoWindows nav;
+    FileAnsweringView view(dir.path() / "panel.bin");
+    EdidWindowLogic logic(driver, view, nav);
+
+    ASSERT_EQ(logic.EDID_READClick(), EdidOutcome::Done) << ::testing::PrintToString(view.lines);
+    const auto panel = sim::simulatedPanelEdid();
+    EXPECT_EQ(readFile(view.file), Bytes(panel.begin(), panel.end()));
+
+    view.file = dir.path() / "short.bin";
+    std::ofstream(view.file, std::ios::binary) << std::string(100, 'Z');
+    ASSERT_EQ(logic.EDID_WRITEClick(), EdidOutcome::Done) << ::testing::PrintToString(view.lines);
+
+    view.file = dir.path() / "back.bin";
+    ASSERT_EQ(logic.EDID_READClick(), EdidOutcome::Done) << ::testing::PrintToString(view.lines);
+    Bytes expected(256, 0xFF);
+    std::fill_n(expected.begin(), 100, 'Z');
+    EXPECT_EQ(readFile(view.file), expected);
+}
+
+class KeyRecorder final : public KeyboardWindowView {
+public:
+    explicit KeyRecorder(Recorder& r) : r_(r) {}
+    void setStatus(KeyboardStatus s) override {
+        r_.add(std::string("status:") + statusLook(s).text);
+    }
+    void setShapeColour(int key, Rgb c) override {
+        r_.add("shape:" + std::to_string(key) + (c == colour::kRed ? ":red" : ":other"));
+    }
+    void setAllShapesColour(Rgb) override {}
+    void setStartScanCaption(const std::string& c) override { r_.add("caption:" + c); }
+    void setExitEnabled(bool) override {}
+    void setHideEnabled(bool) override {}
+    void setHideChecked(bool) override {}
+    void setBuzzerChecked(bool) override {}
+    void showNote(const std::string&) override {}
+
+private:
+    Recorder& r_;
+};
+
+TEST(KeyboardOverPty, ScanStopAndSilence) {
+    struct Case {
+        const char* options;
+        bool stopByHand;
+        const char* endStatus;
+    } cases[] = {
+        {"key=3-7", true, "status:Press start scan"},
+        {"kb_unfinished=3", false, "status:Device not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ZivSimProcess sim({c.options});
+        const std::string path = sim.firstLine();
+        std::shared_ptr<FtdiDriver> driver = makeSerialDriver({path});
+        Recorder rec;
+        KeyRecorder view(rec);
+        NoWindows nav;
+        KeyboardWindowLogic logic(driver, view, nav);
+        logic.START_SCANClick();
+        ASSERT_EQ(logic.scanState(), ScanState::Keyboard);
+        if (c.stopByHand) {
+            ASSERT_TRUE(rec.waitFor("shape:71:other", 3s));
+            logic.START_SCANClick();
+        }
+        ASSERT_TRUE(rec.waitFor("caption:START SCAN", 3s));
+        logic.waitForWorker();
+        EXPECT_EQ("status:" + rec.linesOf("status:").back(), c.endStatus);
+        if (c.stopByHand) {
+            EXPECT_TRUE(rec.contains("shape:71:red"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ziv
