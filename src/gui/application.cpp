@@ -18,9 +18,6 @@ namespace ziv::gui {
 namespace {
 const char* placeholderCaption(WindowId id) {
     switch (id) {
-        case WindowId::Edid: return window_caption::kEdid;
-        case WindowId::Kb90: return window_caption::kKb90;
-        case WindowId::KeyboardTest: return window_caption::kKeyboard;
         case WindowId::Mec16: return window_caption::kMec16;
         case WindowId::Ite: return window_caption::kIte;
         case WindowId::Npce: return window_caption::kNpce;

@@ -3,7 +3,6 @@
 
 #include "sim/edid_eeprom.h"
 #include "sim/ene_firmware.h"
-#include "sim/ene_signals.h"
 
 namespace ziv::sim {
 
@@ -132,7 +131,6 @@ EdidImage simulatedPanelEdid() {
 }
 
 void addEdidCommands(EneFirmware& firmware) {
-    addSignalCommands(firmware);
     firmware.addCommand(kEdidCommand, [](SimZiv&) { return std::make_unique<EdidCommand>(); });
 }
 

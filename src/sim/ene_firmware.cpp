@@ -1,11 +1,15 @@
 #include "sim/ene_firmware.h"
 
+#include "sim/ene_signals.h"
+
 namespace ziv::sim {
 
 EneFirmware::EneFirmware(std::vector<std::uint8_t> identityAnswer)
     : FirmwarePersonality(std::move(identityAnswer)) {
+    addSignalCommands(*this);
     addKb90Commands(*this);
     addEdidCommands(*this);
+    // Last: the keyboard's beep replaces the plain 'I' answer with the buzzer's timing.
     addKeyboardCommands(*this);
 }
 

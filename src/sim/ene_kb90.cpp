@@ -1,7 +1,6 @@
 #include "sim/ene_kb90.h"
 
 #include "sim/ene_firmware.h"
-#include "sim/ene_signals.h"
 #include "sim/firmware.h"
 
 namespace ziv::sim {
@@ -148,7 +147,6 @@ std::vector<std::uint8_t> kb90DemoFlash() {
 }
 
 void addKb90Commands(EneFirmware& firmware) {
-    addSignalCommands(firmware);
     firmware.addCommand('v', [](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
         Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
         // Every access starts with the check: the ZIV starts from block 0 again.

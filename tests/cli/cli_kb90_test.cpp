@@ -7,27 +7,13 @@
 #include <fstream>
 
 #include "support/recorder.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct CliRun {
-    std::string out;
-    int status;
-};
+using ziv::test::CommandRun;
 
-CliRun runCli(const std::string& args) {
-    const std::string command = std::string(ZIV_BIN_DIR) + "/ziv-cli " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    CliRun r{"", -1};
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        r.out.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+CommandRun runCli(const std::string& args) { return ziv::test::runZivCli(args); }
 
 bool has(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;
@@ -66,7 +52,7 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
          "no 31 pin cable: 18, 20, 24, 25, 26, 28, 30 or 32", 131072},
     };
     for (const auto& c : cases) {
-        const CliRun r = runCli(c.args);
+        const CommandRun r = runCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_TRUE(has(r.out, c.line)) << c.args << "\n" << r.out;
         std::error_code ec;

@@ -2,31 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/recorder.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct CliRun {
-    std::string out;
-    int status;
-};
-
-CliRun runCli(const std::string& args) {
-    const std::string command = std::string(ZIV_BIN_DIR) + "/ziv-cli " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    CliRun r{"", -1};
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.out.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+using ziv::test::CommandRun;
+using ziv::test::runZivCli;
 
 TEST(ZivCli, CommandsOutputAndExitStatus) {
     ziv::test::ScopedTempDir dir;  // the start log lands here
@@ -56,7 +40,7 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
         {"--driver sim frobnicate", "", 2},
     };
     for (const auto& c : cases) {
-        const CliRun r = runCli(c.args);
+        const CommandRun r = runZivCli(c.args);
         EXPECT_EQ(r.out, c.out) << c.args;
         EXPECT_EQ(r.status, c.status) << c.args;
     }
@@ -67,7 +51,7 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
 }
 
 TEST(ZivCli, HelpDocumentsCommandsDriversAndSimulatorOptions) {
-    const CliRun r = runCli("--help");
+    const CommandRun r = runZivCli("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"devices", "identify", "start TASK", "ZIV_DRIVER", "serial:PATH",
                              "libftdi", "identity=TEXT", "noopen=I"})

@@ -9,30 +9,16 @@
 #include <iterator>
 
 #include "support/recorder.h"
+#include "support/run_command.h"
 
 namespace ziv {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    bool has(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
-};
+using test::CommandRun;
 
-CliRun run(const std::string& command) {
-    CliRun r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> chunk;
-    for (std::size_t n; (n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
-        r.out.append(chunk.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+CommandRun run(const std::string& command) { return test::runCommand(command + " 2>&1"); }
 
-CliRun cli(const std::string& sim, const std::string& args) {
+CommandRun cli(const std::string& sim, const std::string& args) {
     return run(std::string(ZIV_BIN_DIR) + "/ziv-cli --sim '" + sim + "' " + args);
 }
 
@@ -44,7 +30,7 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
 TEST(EdidCli, ReadSavesAnEdidThatEdidDecodeAccepts) {
     test::ScopedTempDir dir;
     const auto file = dir.path() / "panel.bin";
-    const CliRun r = cli("", "edid read " + file.string());
+    const CommandRun r = cli("", "edid read " + file.string());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(r.has("Reading from the EEPROM is completed successfully.")) << r.out;
     EXPECT_TRUE(r.has(": 00 FF FF FF FF FF FF 00 52 CC 6A 15 00 00 00 00 ........R.j....."))
@@ -55,7 +41,7 @@ TEST(EdidCli, ReadSavesAnEdidThatEdidDecodeAccepts) {
     if (run("command -v edid-decode").status != 0)
         GTEST_SKIP() << "edid-decode is not installed (Debian package edid-decode; "
                         "scripts/install-deps installs it)";
-    const CliRun decoded = run("edid-decode --check " + file.string());
+    const CommandRun decoded = run("edid-decode --check " + file.string());
     EXPECT_EQ(decoded.status, 0) << decoded.out;
     EXPECT_NE(decoded.out.find("EDID conformity: PASS"), std::string::npos) << decoded.out;
     EXPECT_EQ(decoded.out.find("Invalid checksum"), std::string::npos) << decoded.out;
@@ -87,7 +73,7 @@ TEST(EdidCli, ExitStatusTellsSuccessAndFailure) {
          "EEPROM into FILE, or write FILE into it"},
     };
     for (const auto& c : cases) {
-        const CliRun r = cli(c.sim, c.args);
+        const CommandRun r = cli(c.sim, c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_TRUE(r.has(c.line)) << c.args << "\n" << r.out;
     }
@@ -96,7 +82,7 @@ TEST(EdidCli, ExitStatusTellsSuccessAndFailure) {
 
 TEST(KeyboardCli, ScanPrintsReportedPairsAndStopsOnTime) {
     const auto started = std::chrono::steady_clock::now();
-    const CliRun r = cli("key=3-7@50", "keyboard scan --seconds 0.4");
+    const CommandRun r = cli("key=3-7@50", "keyboard scan --seconds 0.4");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(r.has("Status: Ready to work")) << r.out;
@@ -124,7 +110,7 @@ TEST(KeyboardCli, FailuresAndUsage) {
         {"", "keyboard scan", 2, "Usage: ziv-cli keyboard scan --seconds S [--buzzer-off]"},
     };
     for (const auto& c : cases) {
-        const CliRun r = cli(c.sim, c.args);
+        const CommandRun r = cli(c.sim, c.args);
         EXPECT_EQ(r.status, c.status) << c.sim << " " << c.args << "\n" << r.out;
         EXPECT_TRUE(r.has(c.line)) << c.sim << " " << c.args << "\n" << r.out;
     }

@@ -8,28 +8,15 @@
 #include <string>
 
 #include "support/recorder.h"
+#include "support/run_command.h"
 
 namespace ziv {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string output;
-};
+using test::CommandRun;
+using test::runCommand;
 
-CliRun runCommand(const std::string& command) {
-    CliRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) run.output += chunk;
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
-
-CliRun runCli(const std::string& simOptions, const std::string& task) {
+CommandRun runCli(const std::string& simOptions, const std::string& task) {
     return runCommand(std::string("'") + ZIV_BIN_DIR + "/ziv-cli' --sim '" + simOptions +
                       "' start '" + task + "' 2>&1");
 }
@@ -51,15 +38,15 @@ TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
          "You did not press the reset button or error response BOOT_loader"},
     };
     for (const auto& c : cases) {
-        const CliRun run = runCli(c.options, c.task);
-        EXPECT_EQ(run.status, c.status) << c.options << "\n" << run.output;
-        const auto end = run.output.find_last_not_of('\n');
-        const auto start = run.output.rfind('\n', end);
-        EXPECT_EQ(run.output.substr(start == std::string::npos ? 0 : start + 1,
+        const CommandRun run = runCli(c.options, c.task);
+        EXPECT_EQ(run.status, c.status) << c.options << "\n" << run.out;
+        const auto end = run.out.find_last_not_of('\n');
+        const auto start = run.out.rfind('\n', end);
+        EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1,
                                     end - (start == std::string::npos ? 0 : start + 1) + 1),
                   c.lastLine)
             << c.options << "\n"
-            << run.output;
+            << run.out;
     }
 }
 
@@ -79,14 +66,14 @@ TEST(CliStart, ThroughZivSimOnAPseudoTerminal) {
                                "exit $status\n";
     const auto file = dir.path() / "run.sh";
     std::ofstream(file) << script;
-    const CliRun run = runCommand("bash '" + file.string() + "' 2>&1");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("BOOT M88 connected - BOOT_M88_V2 \nUpdate firmware ... \n"),
+    const CommandRun run = runCommand("bash '" + file.string() + "' 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("BOOT M88 connected - BOOT_M88_V2 \nUpdate firmware ... \n"),
               std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("Exit from BOOT and RUN ... \nTask window opens: TITE_FORM\n"),
+        << run.out;
+    EXPECT_NE(run.out.find("Exit from BOOT and RUN ... \nTask window opens: TITE_FORM\n"),
               std::string::npos)
-        << run.output;
+        << run.out;
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kNoController = 0xFF;
 
 namespace cmd {
 inline constexpr std::uint8_t kDebugCheck = 'v';
-inline constexpr std::uint8_t kSuccessSignal = 'I';
-inline constexpr std::uint8_t kFailureSignal = 'O';
+inline constexpr std::uint8_t kSuccessSignal = link_settings::kSuccessSignal;
+inline constexpr std::uint8_t kFailureSignal = link_settings::kFailureSignal;
 inline constexpr std::uint8_t kReadBlock = 'R';
 inline constexpr std::uint8_t kReadNextBlock = 'N';
 inline constexpr std::uint8_t kWriteBlock = 'W';
