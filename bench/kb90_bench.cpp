@@ -33,9 +33,8 @@ double processCpuSeconds() {
 
 // Marks the start of the pass (the window's last line before the worker starts) and its end
 // (the worker's last button call).
-class TimingView final : public Kb90FormView, public WindowNavigator {
+class TimingView final : public Kb90HeadlessView {
 public:
-    std::filesystem::path file;
     std::shared_ptr<sim::SimZiv> ziv;
 
     void addLine(const std::string& line) override {
@@ -61,29 +60,9 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; });
     }
-    void clearMemo() override {}
-    void setGaugeColour(Rgb) override {}
-    void setGaugeProgress(std::int64_t) override {}
-    void setReadEnabled(bool) override {}
-    void setWriteEnabled(bool) override {}
-    std::optional<std::filesystem::path> askSaveFile() override { return file; }
-    std::optional<std::filesystem::path> askOpenFile() override { return file; }
     void showErrorBox(const std::string& t) override {
         std::fprintf(stderr, "error box: %s\n", t.c_str());
     }
-    void showInformationBox(const std::string&) override {}
-    void setBoardItems(const std::vector<std::string>&) override {}
-    void showBoardPrompt(const std::string&) override {}
-    void showCablePrompt(const std::string&) override {}
-    void setBoardSelectorColour(SelectorColour) override {}
-    void setCableSelectorColour(SelectorColour) override {}
-    void setBoardSelectorEnabled(bool) override {}
-    void setCableSelectorEnabled(bool) override {}
-    void setPin1BoxEnabled(bool) override {}
-    void setWiringText(const std::string&) override {}
-    void setWiringLabelEnabled(bool) override {}
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
 
     Clock::time_point start, end;
     double cpuStart = 0, cpuEnd = 0;
@@ -115,7 +94,7 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
     view.ziv = s.ziv;
     view.file = dir / (writing ? "image.bin" : "dump.bin");
     if (writing) {
-        std::ofstream out(view.file, std::ios::binary);
+        std::ofstream out(*view.file, std::ios::binary);
         for (std::uint32_t i = 0; i < kb90::kFlashSize; ++i)
             out.put(static_cast<char>(i * 7 + i / 256));
     }

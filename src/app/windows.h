@@ -55,6 +55,9 @@ inline constexpr Rgb kAqua{0, 255, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
 }  // namespace colour
 
+// The colour's name for text views ("red", "yellow", …; "other" for the rest).
+std::string colourName(Rgb colour);
+
 // "Current time  " and its Russian form, followed by the local time.
 inline constexpr char kCurrentTimePrefix[] = "Current time  ";
 inline constexpr char kCurrentTimePrefixRu[] = "Текущее время  ";

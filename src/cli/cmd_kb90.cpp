@@ -12,37 +12,17 @@ namespace ziv::cli {
 
 namespace {
 
-class ConsoleKb90View final : public Kb90FormView, public WindowNavigator {
+class ConsoleKb90View final : public Kb90HeadlessView {
 public:
     explicit ConsoleKb90View(Console& console) : console_(console) {}
-    std::optional<std::filesystem::path> file;
 
     void addLine(const std::string& line) override { console_.line(line); }
-    void clearMemo() override {}
-    void setGaugeColour(Rgb) override {}
-    void setGaugeProgress(std::int64_t) override {}
-    void setReadEnabled(bool) override {}
-    void setWriteEnabled(bool) override {}
-    void setExitEnabled(bool) override {}
-    std::optional<std::filesystem::path> askSaveFile() override { return file; }
-    std::optional<std::filesystem::path> askOpenFile() override { return file; }
     void showErrorBox(const std::string& text) override {
         errorShown_ = true;
         console_.errorBox(text);
     }
     void showInformationBox(const std::string& text) override { console_.informationBox(text); }
-    void setBoardItems(const std::vector<std::string>&) override {}
-    void showBoardPrompt(const std::string&) override {}
-    void showCablePrompt(const std::string&) override {}
-    void setBoardSelectorColour(SelectorColour) override {}
-    void setCableSelectorColour(SelectorColour) override {}
-    void setBoardSelectorEnabled(bool) override {}
-    void setCableSelectorEnabled(bool) override {}
-    void setPin1BoxEnabled(bool) override {}
     void setWiringText(const std::string& text) override { wiring_ = text; }
-    void setWiringLabelEnabled(bool) override {}
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
 
     const std::string& wiring() const { return wiring_; }
     bool errorShown() const { return errorShown_; }

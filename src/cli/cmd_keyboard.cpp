@@ -15,17 +15,6 @@ using namespace std::chrono;
 // Longest scan the console runs: a day.
 constexpr double kMaxSeconds = 86400;
 
-const char* colourName(Rgb c) {
-    if (c == colour::kRed)
-        return "red";
-    if (c == colour::kYellow)
-        return "yellow";
-    if (c == colour::kBlack)
-        return "black (hidden)";
-    if (c == colour::kAqua)
-        return "aqua";
-    return "other";
-}
 
 // The keyboard window as console lines: the status and every pair a frame reports.
 class ConsoleKeyboardView final : public KeyboardWindowView, public WindowNavigator {
@@ -43,10 +32,11 @@ public:
         }
         console_.line(std::string("Status: ") + statusLook(status).text);
     }
-    void setShapeColour(int key, Rgb colour) override {
+    void setShapeColour(int key, Rgb c) override {
         const keyboard::LinePair p = keyboard::pairOfKey(key);
         console_.line("(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") key " +
-                      std::to_string(key) + " " + colourName(colour));
+                      std::to_string(key) + " " + colourName(c) +
+                      (c == colour::kBlack ? " (hidden)" : ""));
     }
     void setAllShapesColour(Rgb colour) override {
         console_.line(std::string("All keys ") + colourName(colour));

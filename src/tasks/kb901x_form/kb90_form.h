@@ -52,6 +52,35 @@ public:
     virtual void setWiringLabelEnabled(bool enabled) = 0;
 };
 
+// The window without a screen (the console tool, the benchmark): the file dialogs answer
+// with `file` and the controls are not drawn.
+class Kb90HeadlessView : public Kb90FormView, public WindowNavigator {
+public:
+    std::optional<std::filesystem::path> file;
+
+    void clearMemo() override {}
+    void setGaugeColour(Rgb) override {}
+    void setGaugeProgress(std::int64_t) override {}
+    void setReadEnabled(bool) override {}
+    void setWriteEnabled(bool) override {}
+    void setExitEnabled(bool) override {}
+    std::optional<std::filesystem::path> askSaveFile() override { return file; }
+    std::optional<std::filesystem::path> askOpenFile() override { return file; }
+    void showInformationBox(const std::string&) override {}
+    void setBoardItems(const std::vector<std::string>&) override {}
+    void showBoardPrompt(const std::string&) override {}
+    void showCablePrompt(const std::string&) override {}
+    void setBoardSelectorColour(SelectorColour) override {}
+    void setCableSelectorColour(SelectorColour) override {}
+    void setBoardSelectorEnabled(bool) override {}
+    void setCableSelectorEnabled(bool) override {}
+    void setPin1BoxEnabled(bool) override {}
+    void setWiringText(const std::string&) override {}
+    void setWiringLabelEnabled(bool) override {}
+    void showWindow(WindowId) override {}
+    void hideWindow(WindowId) override {}
+};
+
 struct Kb90WindowDeps {
     std::shared_ptr<FtdiDriver> driver;
     Kb90FormView& view;

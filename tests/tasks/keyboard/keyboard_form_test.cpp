@@ -17,17 +17,6 @@ using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 using test::Recorder;
 
-const char* colourName(Rgb c) {
-    if (c == colour::kRed)
-        return "red";
-    if (c == colour::kYellow)
-        return "yellow";
-    if (c == colour::kBlack)
-        return "black";
-    if (c == colour::kAqua)
-        return "aqua";
-    return "?";
-}
 
 class RecordingKeyboardView final : public KeyboardWindowView, public WindowNavigator {
 public:
