@@ -7,6 +7,7 @@
 #include "app/firmware_tasks.h"
 #include "app/program_folder.h"
 #include "gui/ui_queue.h"
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 
@@ -17,8 +18,7 @@ constexpr int kTimerRunMs = 300;
 
 TForm1::TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
                WindowNavigator& navigator)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowMinimizeButtonHint) {
+    : QWidget(nullptr, kMinimiseOnlyWindow) {
     setObjectName("TForm1");
     setWindowTitle(window_caption::kMain);
 

@@ -1,4 +1,5 @@
 #include "gui/placeholder_window.h"
+#include "gui/window_style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -7,8 +8,7 @@ namespace ziv::gui {
 
 PlaceholderTaskWindow::PlaceholderTaskWindow(WindowId id, const char* caption,
                                              WindowNavigator& navigator)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowMinimizeButtonHint) {
+    : QWidget(nullptr, kMinimiseOnlyWindow) {
     setObjectName(QString::fromUtf8(windowClassName(id).data()));
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "gui/ui_queue.h"
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 
@@ -44,14 +45,10 @@ std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const FileDi
 }  // namespace
 
 TEDID_form::TEDID_form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowMinimizeButtonHint) {
+    : QWidget(nullptr, kMinimiseOnlyWindow) {
     setObjectName("TEDID_form");
     setWindowTitle(window_caption::kEdid);
-    QFont courier("Courier New");
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setPixelSize(kFontPixels);
-    setFont(courier);
+    setFont(courierFont(kFontPixels));
 
     EDID_READ = new QPushButton("EDID_READ", this);
     EDID_READ->setObjectName("EDID_READ");

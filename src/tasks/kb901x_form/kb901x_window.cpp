@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "gui/ui_queue.h"
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 
@@ -28,13 +29,10 @@ const char* selectorStyle(SelectorColour c) {
 }  // namespace
 
 TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowMinimizeButtonHint) {
+    : QWidget(nullptr, kMinimiseOnlyWindow) {
     setObjectName("TKB901X_forms");
     setWindowTitle(window_caption::kKb90);
-    QFont courier("Courier New");
-    courier.setStyleHint(QFont::TypeWriter);
-    setFont(courier);
+    setFont(courierFont());
 
     GroupBox1 = new QGroupBox(" Help for FFC cable connection  ", this);
     GroupBox1->setObjectName("GroupBox1");
@@ -68,7 +66,7 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     CGauge_KB901X = new ColourGauge(this);
     CGauge_KB901X->setObjectName("CGauge_KB901X");
     CGauge_KB901X->setMaximum64(kb90::kGaugeMax);
-    QFont bold = courier;
+    QFont bold = courierFont();
     bold.setBold(true);
     CGauge_KB901X->setFont(bold);
 

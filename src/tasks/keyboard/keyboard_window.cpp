@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "gui/ui_queue.h"
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 
@@ -46,9 +47,7 @@ QFont pixelFont(bool bold) {
 
 // A fixed-pitch face stretched or squeezed to the caption's character width.
 QFont columnCaptionFont() {
-    QFont font("Courier New");
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(15);
+    QFont font = courierFont(15);
     font.setBold(true);
     const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
     font.setLetterSpacing(QFont::AbsoluteSpacing, kColumnCaptionAdvance - advance);
@@ -79,8 +78,7 @@ void PairShape::paintEvent(QPaintEvent*) {
 }
 
 TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowMinimizeButtonHint) {
+    : QWidget(nullptr, kMinimiseOnlyWindow) {
     setObjectName("TKeyboard_testing");
     setWindowTitle(window_caption::kKeyboard);
     setFont(pixelFont(false));
