@@ -32,7 +32,8 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     : QWidget(nullptr, kMinimiseOnlyWindow) {
     setObjectName("TKB901X_forms");
     setWindowTitle(window_caption::kKb90);
-    setFont(courierFont());
+    const QFont courier = courierFont();
+    setFont(courier);
 
     GroupBox1 = new QGroupBox(" Help for FFC cable connection  ", this);
     GroupBox1->setObjectName("GroupBox1");
@@ -66,7 +67,7 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     CGauge_KB901X = new ColourGauge(this);
     CGauge_KB901X->setObjectName("CGauge_KB901X");
     CGauge_KB901X->setMaximum64(kb90::kGaugeMax);
-    QFont bold = courierFont();
+    QFont bold = courier;
     bold.setBold(true);
     CGauge_KB901X->setFont(bold);
 
