@@ -71,7 +71,7 @@ private:
 
 // Main window, update window and navigator in one; timers are recorded, not run, unless a
 // test fires them itself.
-class RecordingMainViews final : public MainWindowView,
+class RecordingMainViews : public MainWindowView,
                                  public UpdateWindowView,
                                  public WindowNavigator {
 public:
