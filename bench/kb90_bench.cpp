@@ -18,7 +18,7 @@
 
 #include "sim/ene_kb90.h"
 #include "sim/sim_config.h"
-#include "tasks/kb901x_form/kb90_form.h"
+#include "tasks/kb901x_form/kb90_logic.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/firmware_update.h"
+#include "app/firmware_worker.h"
+#include "link/exchanges.h"
 
 namespace ziv {
 
@@ -192,7 +193,7 @@ std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
         if (stopRequested)
             return upload_outcome::kUpgradeError;
         sendText(link, dataRecord(image.image, a));
-        if (!link.waitForTransmitted(bounds.transmitDrain)) {
+        if (!drainTransmit(link, bounds.transmitDrain)) {
             update.addLine("Record " + hex4(a) + boot_text::kNotSent +
                            boundText(bounds.transmitDrain));
             return upgradeFailed(update);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/hex_image.h"
-#include "app/update_form.h"
+#include "app/update_logic.h"
 #include "link/programmer_link.h"
 
 namespace ziv {

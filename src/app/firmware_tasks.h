@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/windows.h"
+#include "core/windows.h"
 
 namespace ziv {
 

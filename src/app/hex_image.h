@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "app/update_form.h"
+#include "app/update_logic.h"
 
 namespace ziv {
 

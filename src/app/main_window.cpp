@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/firmware_tasks.h"
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 #include "gui/ui_queue.h"
 #include "gui/window_style.h"
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/main_form.h"
+#include "app/main_logic.h"
 
 namespace ziv::gui {
 

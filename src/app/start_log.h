@@ -24,8 +24,4 @@ private:
     std::filesystem::path file_;
 };
 
-// Local time in the system's short date and long time formats, and the long time alone.
-std::string localDateTimeText();
-std::string localTimeText();
-
 }  // namespace ziv

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "core/colour.h"
 #include "gui/ui_queue.h"
 
 namespace ziv::gui {

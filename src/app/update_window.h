@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/update_form.h"
+#include "app/update_logic.h"
 #include "gui/gauge.h"
 #include "gui/memo.h"
 

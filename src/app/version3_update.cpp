@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/bootloader_upload.h"
-#include "app/firmware_update.h"
-#include "app/windows.h"
+#include "app/firmware_worker.h"
+#include "core/time_line.h"
+#include "core/windows.h"
 #include "link/identify.h"
 
 namespace ziv {
@@ -97,7 +98,7 @@ private:
         c_.update.addLine(v3_text::kAnswerHex + greetingHex(answer));
         c_.update.addLine(v3_text::kAnswerOk);
         log(v3_text::kAnswerOkLog);
-        c_.update.addLine(kCurrentTimePrefix + localTimeText());
+        c_.update.addLine(currentTimeLine());
 
         c_.update.setGaugeProgress(0);
         c_.update.setGaugeMax(static_cast<std::int64_t>(length_ / kVersion3BlockSize));

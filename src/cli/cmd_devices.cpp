@@ -1,6 +1,7 @@
 #include "cli/console.h"
+
 #include "link/identify.h"
-#include "tasks/testconnect/testconnect.h"
+#include "tasks/testconnect/testconnect_logic.h"
 
 namespace ziv::cli {
 

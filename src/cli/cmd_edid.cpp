@@ -1,5 +1,6 @@
 #include "cli/console.h"
-#include "tasks/edid/edid_form.h"
+
+#include "tasks/edid/edid_logic.h"
 
 namespace ziv::cli {
 

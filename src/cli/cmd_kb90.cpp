@@ -4,9 +4,9 @@
 #include <mutex>
 #include <optional>
 
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 #include "cli/console.h"
-#include "tasks/kb901x_form/kb90_form.h"
+#include "tasks/kb901x_form/kb90_logic.h"
 
 namespace ziv::cli {
 

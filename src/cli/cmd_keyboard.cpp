@@ -4,7 +4,8 @@
 #include <mutex>
 
 #include "cli/console.h"
-#include "tasks/keyboard/keyboard_form.h"
+#include "core/colour.h"
+#include "tasks/keyboard/keyboard_logic.h"
 
 namespace ziv::cli {
 

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <optional>
 
-#include "app/main_form.h"
-#include "app/program_folder.h"
-#include "app/update_form.h"
-#include "app/worker.h"
+#include "app/main_logic.h"
+#include "core/program_folder.h"
+#include "app/update_logic.h"
+#include "core/worker.h"
 #include "cli/console.h"
 
 namespace ziv::cli {

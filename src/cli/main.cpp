@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "link/driver_select.h"
+#include "drivers/driver_select.h"
 #include "sim/sim_config.h"
 
 using namespace ziv::cli;

@@ -10,8 +10,8 @@
 #include "gui/placeholder_window.h"
 #include "tasks/edid/edid_window.h"
 #include "tasks/keyboard/keyboard_window.h"
-#include "tasks/kb901x_form/kb901x_window.h"
-#include "tasks/testconnect/testing_window.h"
+#include "tasks/kb901x_form/kb90_window.h"
+#include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/update_form.h"
+#include "app/update_logic.h"
 #include "gui/window_registry.h"
 #include "link/ftdi_driver.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/colour.h"
+
 namespace ziv::gui {
 
 ColourGauge::ColourGauge(QWidget* parent) : QProgressBar(parent) {

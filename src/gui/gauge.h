@@ -3,7 +3,8 @@
 
 #include <QProgressBar>
 
-#include "app/windows.h"
+#include "core/colour.h"
+#include "core/windows.h"
 
 namespace ziv::gui {
 

@@ -6,7 +6,7 @@
 
 #include "app/main_window.h"
 #include "gui/application.h"
-#include "link/driver_select.h"
+#include "drivers/driver_select.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

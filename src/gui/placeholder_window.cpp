@@ -1,8 +1,9 @@
 #include "gui/placeholder_window.h"
-#include "gui/window_style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 

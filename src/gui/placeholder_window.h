@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/windows.h"
+#include "core/windows.h"
 
 namespace ziv::gui {
 

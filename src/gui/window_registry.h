@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <array>
 
-#include "app/windows.h"
+#include "core/windows.h"
 
 namespace ziv::gui {
 

@@ -6,12 +6,13 @@
 #include <iterator>
 #include <mutex>
 
-#include "link/serial_driver.h"
+#include "core/colour.h"
+#include "drivers/serial_driver.h"
 #include "sim/edid_eeprom.h"
 #include "support/recorder.h"
 #include "support/ziv_sim_process.h"
-#include "tasks/edid/edid_form.h"
-#include "tasks/keyboard/keyboard_form.h"
+#include "tasks/edid/edid_logic.h"
+#include "tasks/keyboard/keyboard_logic.h"
 
 namespace ziv {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <thread>
 
-#include "link/serial_driver.h"
+#include "drivers/serial_driver.h"
 #include "sim/ene_kb90.h"
 #include "support/recorder.h"
 #include "tasks/kb901x_form/kb90_recording_view.h"

@@ -18,7 +18,7 @@
 
 #include "link/identify.h"
 #include "link/programmer_link.h"
-#include "link/serial_driver.h"
+#include "drivers/serial_driver.h"
 #include "support/ziv_sim_process.h"
 
 namespace ziv {

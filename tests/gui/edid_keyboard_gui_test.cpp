@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include "core/colour.h"
 #include "gui/application.h"
 #include "gui_support.h"
 #include "sim/edid_eeprom.h"

@@ -3,11 +3,12 @@
 #include <QTest>
 #include <fstream>
 
+#include "core/colour.h"
 #include "gui/window_registry.h"
 #include "gui_support.h"
 #include "sim/ene_kb90.h"
 #include "support/recorder.h"
-#include "tasks/kb901x_form/kb901x_window.h"
+#include "tasks/kb901x_form/kb90_window.h"
 
 namespace ziv {
 namespace {

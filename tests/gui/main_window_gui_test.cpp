@@ -10,7 +10,7 @@
 #include "gui/application.h"
 #include "gui_support.h"
 #include "support/recorder.h"
-#include "tasks/testconnect/testing_window.h"
+#include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv {
 namespace {

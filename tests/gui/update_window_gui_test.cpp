@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/update_window.h"
+#include "core/colour.h"
 #include "gui/application.h"
 #include "gui_support.h"
 #include "support/recorder.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/firmware_update.h"
+#include "app/firmware_worker.h"
 #include "link/identify.h"
 #include "sim/sim_config.h"
 #include "support/recorder.h"

@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
-#include "app/main_form.h"
-#include "app/update_form.h"
-#include "app/worker.h"
+#include "app/main_logic.h"
+#include "app/update_logic.h"
+#include "core/worker.h"
 #include "link/identify.h"
 
 namespace ziv::test {

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/firmware_update.h"
-#include "app/update_form.h"
-#include "app/worker.h"
+#include "app/firmware_worker.h"
+#include "app/update_logic.h"
+#include "core/worker.h"
 #include "support/recorder.h"
 
 namespace ziv::test {

@@ -38,27 +38,6 @@ std::vector<std::string> hexDump(const Image& image) {
     return lines;
 }
 
-std::vector<std::uint8_t> collect(ProgrammerLink& link, std::size_t count,
-                                  std::chrono::milliseconds bound) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + bound;
-    std::vector<std::uint8_t> got;
-    while (got.size() < count) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !link.waitForQueued(1, left))
-            break;
-        if (!link.queueStatus() || link.receiveQueueCount == 0)
-            break;
-        // Only what the answer still lacks: anything after it is not part of this answer.
-        const auto wanted = std::min<std::size_t>(link.receiveQueueCount, count - got.size());
-        if (link.receive(static_cast<std::uint32_t>(wanted)) == 0)
-            break;
-        const auto piece = link.received();
-        got.insert(got.end(), piece.begin(), piece.end());
-    }
-    return got;
-}
-
 std::string statusText(std::span<const std::uint8_t> status) {
     std::string text;
     for (std::uint8_t b : status) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/exchanges.h"
 #include "link/programmer_link.h"
 
 namespace ziv::edid {
@@ -48,11 +49,6 @@ char dumpChar(std::uint8_t byte);
 std::string dumpLine(std::span<const std::uint8_t> sixteen);
 // The 16 lines of the image, in address order.
 std::vector<std::string> hexDump(const Image& image);
-
-// Collects up to `count` bytes as they arrive, in as many pieces as they come, until all
-// are there or `bound` has passed; returns what arrived.
-std::vector<std::uint8_t> collect(ProgrammerLink& link, std::size_t count,
-                                  std::chrono::milliseconds bound);
 
 // The status bytes as text for a memo line: printable characters as they are, others as
 // two hex digits in angle brackets.

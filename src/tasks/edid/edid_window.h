@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "gui/memo.h"
-#include "tasks/edid/edid_form.h"
+#include "tasks/edid/edid_logic.h"
 
 namespace ziv::gui {
 

@@ -2,29 +2,6 @@
 
 namespace ziv::kb90 {
 
-std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link,
-                                             std::span<const std::uint8_t> command,
-                                             std::chrono::milliseconds bound) {
-    link.send(command);
-    if (!link.waitForQueued(1, bound))
-        return std::nullopt;
-    if (link.receive(1) != 1)
-        return std::nullopt;
-    return link.buffer[0];
-}
-
-std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link, std::uint8_t command,
-                                             std::chrono::milliseconds bound) {
-    const std::uint8_t one[] = {command};
-    return sendAndAwaitByte(link, one, bound);
-}
-
-bool awaitAnswer(ProgrammerLink& link, std::uint32_t size, std::chrono::milliseconds bound) {
-    if (!link.waitForQueued(size, bound))
-        return false;
-    return link.receive(size) == size;
-}
-
 bool connectionCheck(ProgrammerLink& link, bool externalBoard, LinkMessages& memo,
                      const WaitBounds& bounds) {
     bool answered = true;

@@ -1,7 +1,6 @@
 #pragma once
 // The KB90xx command set of the "ENE_EDID_KB" firmware, seen from the PC: one-letter
-// commands, the two ways of waiting for an answer (both bounded), and the check of the
-// controller's debug interface.
+// commands, their bounds, and the check of the controller's debug interface.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "link/exchanges.h"
 #include "link/identify.h"
 #include "link/programmer_link.h"
 
@@ -21,7 +21,6 @@ inline constexpr std::uint32_t kBlockSize = 256;
 inline constexpr std::uint32_t kBlockCount = 512;
 inline constexpr std::uint32_t kFlashSize = kBlockSize * kBlockCount;  // 131072
 inline constexpr std::uint32_t kBlockAnswerSize = kBlockSize + 1;      // data + status
-inline constexpr std::uint32_t kBoardAnswerSize = 3;
 inline constexpr std::size_t kLinkBufferSize = 512;
 
 inline constexpr std::uint8_t kStatusLost = 0x65;  // 'e': the ZIV lost the controller
@@ -37,9 +36,6 @@ inline constexpr std::uint8_t kWriteBlock = 'W';
 inline constexpr std::uint8_t kEndOfPass = 'X';
 inline constexpr std::uint8_t kBoardOn[] = {'V', '1'};
 inline constexpr std::uint8_t kBoardOff[] = {'V', '0'};
-inline constexpr std::uint8_t kBoardQuery[] = {'V', '9'};
-inline constexpr std::uint8_t kOrientation12[] = {'V', '5'};
-inline constexpr std::uint8_t kOrientation3132[] = {'V', '6'};
 }  // namespace cmd
 
 inline constexpr std::int64_t kGaugeMax = 32768;
@@ -69,17 +65,6 @@ inline constexpr char kVerifying[] = "Verification ...";
 inline constexpr char kWrittenBadly[] = "!!! Data is written incorrectly !!! ";
 inline constexpr char kWrittenWell[] = "!!! Data is written correctly !!! ";
 }  // namespace text
-
-// Sends `command` and waits (bounded) for one answer byte; nothing when none came.
-std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link,
-                                             std::span<const std::uint8_t> command,
-                                             std::chrono::milliseconds bound);
-std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link, std::uint8_t command,
-                                             std::chrono::milliseconds bound);
-
-// Waits (bounded) until `size` answer bytes are queued and reads them into the link's
-// buffer. False when they did not all come.
-bool awaitAnswer(ProgrammerLink& link, std::uint32_t size, std::chrono::milliseconds bound);
 
 // The debug-interface check, bracketed by the board commands when the ZENTAB board is in
 // use. True when the controller answered with its debug version.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/start_log.h"
+#include "core/colour.h"
+#include "core/time_line.h"
 
 namespace ziv {
 
@@ -35,7 +36,7 @@ void ReadThread_KB90::readPass() {
     std::uint32_t& counter = c_.data.blockCounter;
     link.sendByte(cmd::kReadBlock);
     for (;;) {
-        if (stopping() || !awaitAnswer(link, kBlockAnswerSize, c_.bounds.blockAnswer)) {
+        if (stopping() || !awaitExactly(link, kBlockAnswerSize, c_.bounds.blockAnswer)) {
             lostCommunication();
             return;
         }
@@ -80,7 +81,7 @@ void ReadThread_KB90::writePass() {
         setGauge(counter);
         ++counter;
         // The ZIV programs the block before it answers: the block bound applies.
-        if (!awaitAnswer(link, 1, c_.bounds.blockAnswer) || link.buffer[0] == kStatusLost) {
+        if (!awaitExactly(link, 1, c_.bounds.blockAnswer) || link.buffer[0] == kStatusLost) {
             lostCommunication();
             return;
         }
@@ -100,7 +101,7 @@ void ReadThread_KB90::verify() {
     std::size_t offset = 0;
     do {
         link.sendByte(cmd::kReadBlock);
-        if (stopping() || !awaitAnswer(link, kBlockAnswerSize, c_.bounds.blockAnswer) ||
+        if (stopping() || !awaitExactly(link, kBlockAnswerSize, c_.bounds.blockAnswer) ||
             link.buffer[kBlockSize] == kStatusLost) {
             lostCommunication();
             return;
@@ -140,7 +141,7 @@ void ReadThread_KB90::finish() {
     if (c_.externalBoard)
         sendAndAwaitByte(c_.link, cmd::kBoardOff, c_.bounds.byteAnswer);
     c_.link.close();
-    c_.view.addLine(kCurrentTimePrefix + localTimeText());
+    c_.view.addLine(currentTimeLine());
     c_.state.store(Kb90State::NONE);
     c_.view.setReadEnabled(true);
     c_.view.setWriteEnabled(true);

@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/windows.h"
+#include "core/colour.h"
+#include "core/windows.h"
 #include "link/programmer_link.h"
 #include "tasks/kb901x_form/kb90_protocol.h"
 

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "core/colour.h"
 #include "gui/ui_queue.h"
 #include "gui/window_style.h"
 

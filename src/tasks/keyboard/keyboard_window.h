@@ -9,7 +9,8 @@
 #include <array>
 #include <memory>
 
-#include "tasks/keyboard/keyboard_form.h"
+#include "core/colour.h"
+#include "tasks/keyboard/keyboard_logic.h"
 
 namespace ziv::gui {
 

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "core/colour.h"
 #include "support/recorder.h"
-#include "tasks/kb901x_form/kb90_form.h"
+#include "tasks/kb901x_form/kb90_logic.h"
 
 namespace ziv::test {
 

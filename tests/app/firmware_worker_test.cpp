@@ -1,0 +1,281 @@
+#include "app/firmware_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "sim/demo_images.h"
+#include "sim/m88_bootloader.h"
+#include "support/firmware_worker_fixture.h"
+
+namespace ziv {
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+using Wire = std::vector<std::pair<std::uint32_t, std::string>>;
+
+constexpr std::uint32_t kFirmwareBaud = 921600;
+constexpr std::uint32_t kBootBaud = 115200;
+
+// 01 02 03 04 05 06 at 0x0000: the last used address is 0x0005.
+const std::string kSixBytes = ":06000000010203040506E5\r\n:00000001FF\r\n";
+const std::string kSixBytesRecord = ":10000000010203040506FFFFFFFFFFFFFFFFFFFFE5\n";
+// 40 bytes 0x00..0x27 from 0x0000: three records.
+std::string fortyBytes() {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    return sim::intelHexText(bytes);
+}
+
+class FirmwareWorkerTest : public test::FirmwareWorkerFixture {
+protected:
+    void writeDemoImages() {
+        std::string error;
+        ASSERT_TRUE(sim::writeDemoImages(dir_.path(), error)) << error;
+    }
+    std::string identityNow() {
+        ProgrammerLink probe(*sim_.driver, link_settings::kMainBufferSize);
+        openMainLink(probe);
+        return probe.FirmwareIdentity;
+    }
+    bool ended(const std::string& how) const { return rec_.lines().back() == how; }
+};
+
+TEST_F(FirmwareWorkerTest, WrongFirmwareIsReplacedThroughTheBootloader) {
+    build("identity=NPCE");
+    const auto file = writeFile("ITE2_PROJ_M88.hex", kSixBytes);
+    openAndRun("ITE");
+    EXPECT_EQ(
+        updateLines(),
+        (Lines{"Current version of FW -> NPCE", "User select -> ITE", "Command go to BOOT ... ",
+               "424F4F545F4D38385F563211", "BOOT M88 connected - BOOT_M88_V2 ",
+               "Update firmware ... ", "UPGRADE file loaded to buffer (" + file.string() + ")",
+               "Bytes read from file " + std::to_string(kSixBytes.size()), "HEX position_buff 0005",
+               "отправлено EOF корректно", "Exit from BOOT and RUN ... "}));
+    // One record for address 0000, then the end record and "g", each with a single LF.
+    EXPECT_EQ(wireAfterIdentity(), (Wire{{kFirmwareBaud, "?"},
+                                         {kBootBaud, "U"},
+                                         {kBootBaud, "pf\n"},
+                                         {kBootBaud, kSixBytesRecord},
+                                         {kBootBaud, ":00000001FF\n"},
+                                         {kBootBaud, "g\n"}}));
+    const auto settings = sim_.ziv->currentSettings();
+    EXPECT_EQ(settings.readTimeoutMs, 300u);
+    EXPECT_EQ(settings.writeTimeoutMs, 300u);
+    const Lines all = rec_.lines();
+    const Lines tail(all.end() - 2, all.end());
+    EXPECT_EQ(tail, (Lines{"hide:TUPDATE_FORM", "Timer_RUN:on"}));
+    EXPECT_TRUE(rec_.contains("gauge:16"));
+    EXPECT_TRUE(rec_.contains("gauge max:5"));
+    EXPECT_FALSE(sim_.ziv->isOpen());
+    const auto& flash = sim_.ziv->target<sim::M88Flash>().bytes;
+    EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 7),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0xFF}));
+}
+
+TEST_F(FirmwareWorkerTest, RecordsCarryAddressDataAndChecksum) {
+    build("identity=ITE2");
+    writeFile("M88_NPCE288.hex", fortyBytes());
+    openAndRun("NUVOTON spi");
+    Wire records;
+    for (const auto& w : wireAfterIdentity())
+        if (w.second.size() == 44)
+            records.push_back(w);
+    EXPECT_EQ(records, (Wire{{kBootBaud, ":10000000000102030405060708090A0B0C0D0E0F78\n"},
+                             {kBootBaud, ":10001000101112131415161718191A1B1C1D1E1F68\n"},
+                             {kBootBaud, ":100020002021222324252627FFFFFFFFFFFFFFFFBC\n"}}));
+    EXPECT_TRUE(rec_.contains("Timer_RUN:on"));
+}
+
+// Whatever the ZIV runs, Start ends with the task's firmware running.
+TEST_F(FirmwareWorkerTest, AnyFirmwareIsBroughtToAnyTasksFirmware) {
+    struct Case {
+        const char* options;
+        const char* caption;
+        const char* expected;
+    } cases[] = {
+        {"identity=ENE_EDID_KB", "ITE", "ITE2_PROJ_M88"},
+        {"identity=ITE2", "MEC jtag", "M88_jtag_V42"},
+        {"identity=V42", "NUVOTON jtag", "M88_NPCE288"},
+        {"identity=M88_NPCE288", "Keyboard testing", "ENE_EDID_KB"},
+        {"silent,reset=50", "EDID lcd", "ENE_EDID_KB"},
+        {"identity=NPCE,noboot,reset=50", "ENE KB90XX", "ENE_EDID_KB"},
+    };
+    writeDemoImages();
+    for (const auto& c : cases) {
+        rec_.clear();
+        build(c.options);
+        openAndRun(c.caption);
+        EXPECT_TRUE(ended("Timer_RUN:on")) << c.options;
+        EXPECT_EQ(identityNow(), c.expected) << c.options;
+    }
+}
+
+TEST_F(FirmwareWorkerTest, BootEntryAndResetPrompts) {
+    struct Case {
+        const char* options;
+        Lines before;  // lines between "User select" and the greeting
+    } cases[] = {
+        {"identity=NPCE", {"Command go to BOOT ... "}},
+        {"identity=NPCE,noboot,reset=50",
+         {"Command go to BOOT ... ", "*** FAULT ANSWER. PLEASE push reset button ***"}},
+        {"silent,reset=50", {"*** PLEASE PUSH RESET BUTTON ! ***"}},
+    };
+    writeDemoImages();
+    for (const auto& c : cases) {
+        rec_.clear();
+        build(c.options);
+        openAndRun("ITE");
+        const auto lines = updateLines();
+        ASSERT_GE(lines.size(), 3 + c.before.size()) << c.options;
+        EXPECT_EQ(Lines(lines.begin() + 2, lines.begin() + 2 + c.before.size()), c.before)
+            << c.options;
+        EXPECT_EQ(lines[2 + c.before.size()], "424F4F545F4D38385F563211") << c.options;
+        EXPECT_TRUE(ended("Timer_RUN:on")) << c.options;
+    }
+}
+
+TEST_F(FirmwareWorkerTest, GreetingLength) {
+    struct Case {
+        std::size_t length;
+        bool connects;
+    } cases[] = {{1, true}, {15, true}, {16, false}};
+    writeDemoImages();
+    for (const auto& c : cases) {
+        rec_.clear();
+        build("identity=NPCE,greeting=" + std::to_string(c.length));
+        openAndRun("ITE");
+        const auto lines = updateLines();
+        if (c.connects) {
+            EXPECT_EQ(lines[4],
+                      "BOOT M88 connected - " + identityFromBytes(sim::m88Greeting(c.length)))
+                << c.length;
+            EXPECT_TRUE(ended("Timer_RUN:on")) << c.length;
+            continue;
+        }
+        EXPECT_EQ(Lines(lines.begin() + 3, lines.end()),
+                  (Lines{"*** PLEASE PUSH RESET BUTTON ! ***", "*** PLEASE PUSH RESET BUTTON ! ***",
+                         "You did not press the reset button or error response BOOT_loader"}));
+        // Three attempts, each one probe; nothing else is sent.
+        EXPECT_EQ(
+            wireAfterIdentity(),
+            (Wire{{kFirmwareBaud, "?"}, {kBootBaud, "U"}, {kBootBaud, "U"}, {kBootBaud, "U"}}));
+        EXPECT_TRUE(ended("update EXIT:on"));
+        EXPECT_FALSE(sim_.ziv->isOpen());
+    }
+}
+
+TEST_F(FirmwareWorkerTest, ResetNeverPressedEndsAfterTheFiveSecondsOrTheBound) {
+    struct Case {
+        std::chrono::milliseconds timer5Sec;
+        std::chrono::milliseconds bound;
+    } cases[] = {{300ms, 10000ms}, {60000ms, 300ms}};
+    for (const auto& c : cases) {
+        rec_.clear();
+        build("silent,reset=never");
+        views_.setTimer5SecInterval(c.timer5Sec);
+        bounds_.wakeUp = c.bound;
+        const auto began = std::chrono::steady_clock::now();
+        openAndRun("ITE");
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_EQ(updateLines(),
+                  (Lines{"Current version of FW -> FTDI found, ERROR answer", "User select -> ITE",
+                         "*** PLEASE PUSH RESET BUTTON ! ***",
+                         "You did not press the reset button or error response BOOT_loader"}));
+        EXPECT_TRUE(rec_.contains("Timer_5SEC:on"));
+        EXPECT_TRUE(ended("update EXIT:on"));
+        EXPECT_FALSE(sim_.ziv->isOpen());
+        EXPECT_GE(took, std::min(c.timer5Sec, c.bound));
+        EXPECT_LT(took, std::min(c.timer5Sec, c.bound) + 3s);
+    }
+}
+
+TEST_F(FirmwareWorkerTest, StopRequestEndsTheWakeUp) {
+    build("silent,reset=never");
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(100ms);
+        stop_ = true;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    openAndRun("ITE");
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    EXPECT_TRUE(ended("update EXIT:on"));
+    EXPECT_FALSE(sim_.ziv->isOpen());
+}
+
+TEST_F(FirmwareWorkerTest, UploadFailuresStillLeaveTheBootloader) {
+    struct Case {
+        const char* name;
+        const char* options;
+        std::string file;  // empty: no file
+        Lines after;       // lines after "Update firmware ... "
+        bool pfSent;
+    } cases[] = {
+        {"missing file",
+         "identity=NPCE",
+         "",
+         {"Not found .hex file -> {path} for M88 in the program folder "},
+         false},
+        {"malformed file",
+         "identity=NPCE",
+         ":0600000001020304050600\r\n",
+         {"UPGRADE file loaded to buffer ({path})", "Bytes read from file 25", "Wrong file format!",
+          "Error format .hex file for M88!"},
+         false},
+        {"refused record",
+         "identity=NPCE,refuse=1",
+         fortyBytes(),
+         {"UPGRADE file loaded to buffer ({path})", "Bytes read from file 132",
+          "HEX position_buff 0027", "ERROR FW upgrade!", "Flashing M88 error!"},
+         true},
+    };
+    for (const auto& c : cases) {
+        rec_.clear();
+        build(c.options);
+        const auto path = dir_.path() / "ITE2_PROJ_M88.hex";
+        std::filesystem::remove(path);
+        if (!c.file.empty())
+            writeFile("ITE2_PROJ_M88.hex", c.file);
+        openAndRun("ITE");
+        Lines expected = c.after;
+        for (auto& line : expected)
+            if (auto at = line.find("{path}"); at != std::string::npos)
+                line.replace(at, 6, path.string());
+        const auto lines = updateLines();
+        const auto update = std::find(lines.begin(), lines.end(), "Update firmware ... ");
+        ASSERT_NE(update, lines.end()) << c.name;
+        EXPECT_EQ(Lines(update + 1, lines.end()), expected) << c.name;
+        const auto wire = wireAfterIdentity();
+        EXPECT_EQ(wire.back(), (std::pair<std::uint32_t, std::string>{kBootBaud, "g\n"})) << c.name;
+        EXPECT_EQ(
+            std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second == "pf\n"; }),
+            c.pfSent ? 1 : 0)
+            << c.name;
+        EXPECT_TRUE(ended("update EXIT:on")) << c.name;
+        EXPECT_FALSE(sim_.ziv->isOpen()) << c.name;
+    }
+    // The refused record was the second; the third was never sent.
+    const auto wire = wireAfterIdentity();
+    EXPECT_EQ(
+        std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second.size() == 44; }), 2);
+}
+
+TEST_F(FirmwareWorkerTest, ABootloaderThatStopsAnsweringMidUploadEndsWithinTheBounds) {
+    build("identity=NPCE,stall=1");
+    writeFile("ITE2_PROJ_M88.hex", fortyBytes());
+    bounds_.recordReply = 200ms;
+    bounds_.runReply = 200ms;
+    openAndRun("ITE");
+    const auto lines = updateLines();
+    EXPECT_EQ(Lines(lines.end() - 4, lines.end()),
+              (Lines{"No answer from BOOT_loader to record 0010 within 200 ms", "ERROR FW upgrade!",
+                     "Flashing M88 error!", "No answer from BOOT_loader to \"g\" within 200 ms"}));
+    EXPECT_TRUE(ended("update EXIT:on"));
+    EXPECT_FALSE(sim_.ziv->isOpen());
+}
+
+}  // namespace
+}  // namespace ziv

@@ -1,0 +1,577 @@
+#include "core/time_line.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "sim/ene_kb90.h"
+#include "sim/firmware.h"
+#include "sim/sim_config.h"
+#include "tasks/kb901x_form/kb90_recording_view.h"
+#include "tasks/kb901x_form/kb90_logic.h"
+
+namespace ziv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+// Short bounds keep the silent-ZIV cases quick; the protocol is the same.
+constexpr kb90::WaitBounds kTestBounds{250ms, 250ms, 250ms};
+constexpr auto kPassBound = 10s;
+
+const char kDatabase[] =
+    "Example board A KSO3=12 KSI4=20 KSI7=23 KSI6=22 KSI5=21\n"
+    "Example board B KSI5=3 KSI6=4 KSI7=5 KSI4=6 KSO3=7\r\n"
+    "Example board C KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5\n";
+
+Bytes readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& p, const Bytes& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes image(std::size_t size, std::uint8_t seed) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 31 + seed + i / 256);
+    return b;
+}
+
+void append(Bytes& to, std::initializer_list<std::uint8_t> bytes) {
+    to.insert(to.end(), bytes);
+}
+void repeat(Bytes& to, std::uint8_t byte, std::size_t n) {
+    to.insert(to.end(), n, byte);
+}
+
+// The wire from the identity request to the end of the check and its signal.
+Bytes checkBytes(bool zentab, std::uint8_t signal) {
+    Bytes b{0x42};
+    if (zentab)
+        append(b, {'V', '1'});
+    append(b, {'v'});
+    if (zentab)
+        append(b, {'V', '0'});
+    append(b, {signal});
+    return b;
+}
+
+Bytes readPassBytes(std::size_t blocks) {
+    Bytes b{'R'};
+    repeat(b, 'N', blocks - 1);
+    return b;
+}
+
+Bytes writePassBytes(const Bytes& flashImage, std::size_t blocks) {
+    Bytes b;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        b.push_back('W');
+        b.insert(b.end(), flashImage.begin() + static_cast<long>(k * 256),
+                 flashImage.begin() + static_cast<long>((k + 1) * 256));
+    }
+    return b;
+}
+
+class Kb90Test : public ::testing::Test {
+protected:
+    void build(const std::string& options, const char* database = kDatabase) {
+        std::string error;
+        ASSERT_TRUE(sim::buildSimulation(options, sim_, error)) << error;
+        if (database) {
+            std::ofstream(dir_.path() / kEneDatabaseName, std::ios::binary) << database;
+        }
+        logic_ = std::make_unique<Kb90WindowLogic>(
+            Kb90WindowDeps{sim_.driver, view_, view_, kEneDatabaseName, kTestBounds});
+        rec_.clear();
+    }
+    sim::Kb90Chip& chip() { return sim_.ziv->target<sim::Kb90Chip>(); }
+    void waitForPass() {
+        ASSERT_TRUE(rec_.waitFor("EXIT:on", kPassBound)) << "the pass did not end";
+        logic_->waitForWorker();
+    }
+    void read() {
+        view_.answerSaveDialog(dir_.path() / "dump.bin");
+        logic_->KB901X_READClick();
+        waitForPass();
+    }
+    void write(const Bytes& file) {
+        writeFile(dir_.path() / "image.bin", file);
+        view_.answerOpenDialog(dir_.path() / "image.bin");
+        logic_->KB901X_WRITEClick();
+        waitForPass();
+    }
+    Lines memo() const { return rec_.linesOf("memo:"); }
+    long count(const std::string& line) const {
+        const auto all = rec_.lines();
+        return std::count(all.begin(), all.end(), line);
+    }
+    // The memo with the time lines' clock text taken off.
+    Lines memoWithoutClock() const {
+        Lines out;
+        for (auto l : memo()) out.push_back(l.rfind(kCurrentTimePrefix, 0) == 0 ? "<time>" : l);
+        return out;
+    }
+    Bytes wire() const { return sim_.ziv->receivedBytes(); }
+    void expectIdleAndClosed() {
+        EXPECT_EQ(logic_->state(), Kb90State::NONE);
+        EXPECT_FALSE(sim_.ziv->isOpen());
+        const Lines all = rec_.lines();
+        ASSERT_GE(all.size(), 3u);
+        EXPECT_EQ(Lines(all.end() - 3, all.end()), (Lines{"READ:on", "WRITE:on", "EXIT:on"}));
+    }
+
+    test::ScopedTempDir dir_;
+    test::Recorder rec_;
+    test::RecordingKb90View view_{rec_};
+    sim::SimSetup sim_;
+    std::unique_ptr<Kb90WindowLogic> logic_;
+};
+
+TEST_F(Kb90Test, FullReadFillsTheFileAndStepsTheGauge) {
+    build("");
+    read();
+    EXPECT_EQ(memoWithoutClock(),
+              (Lines{"Number of VCOM ports found on the machine: 1", "Version FW -> ENE_EDID_KB",
+                     "Communication with programmer installed.",
+                     "Communication with KB90XX installed.", "Embedded Debug Version ID = 12",
+                     "Save the file: ", (dir_.path() / "dump.bin").string(), "Reading KB90XX ...",
+                     "<time>", "Reading completed successfully.", "<time>"}));
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin"), chip().flash);
+    std::vector<std::string> gauge = rec_.linesOf("gauge:");
+    std::vector<std::string> expected{"0"};
+    for (int k = 1; k <= 512; ++k) expected.push_back(std::to_string(64 * k));
+    EXPECT_EQ(gauge, expected);
+    EXPECT_EQ(rec_.linesOf("gauge colour:"), Lines{"0,255,0"});
+    Bytes expectedWire = checkBytes(false, 'I');
+    const Bytes pass = readPassBytes(512);
+    expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
+    append(expectedWire, {'X', 'I'});
+    EXPECT_EQ(wire(), expectedWire);
+    EXPECT_EQ(count("WRITE:off"), 1);
+    EXPECT_EQ(count("EXIT:off"), 1);
+    EXPECT_EQ(count("READ:off"), 0);
+    expectIdleAndClosed();
+}
+
+TEST_F(Kb90Test, ReadLostAtBlockKKeepsKBlocksAndSendsNoEndOfPass) {
+    for (std::uint32_t k : {1u, 200u, 512u}) {
+        SCOPED_TRACE(k);
+        build("kb90lost=read:" + std::to_string(k));
+        read();
+        const Bytes dump = readFile(dir_.path() / "dump.bin");
+        ASSERT_EQ(dump.size(), k * 256u);
+        EXPECT_TRUE(std::equal(dump.begin(), dump.end(), chip().flash.begin()));
+        Bytes expectedWire = checkBytes(false, 'I');
+        const Bytes pass = readPassBytes(k);
+        expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
+        append(expectedWire, {'O'});
+        EXPECT_EQ(wire(), expectedWire);
+        const Lines m = memo();
+        ASSERT_GE(m.size(), 2u);
+        EXPECT_EQ(m[m.size() - 2], "!!! Lost Communication with ENE or timeout !!! ");
+        EXPECT_EQ(count("memo:Reading completed successfully."), 0);
+        EXPECT_EQ(rec_.linesOf("gauge:").back(), std::to_string(64 * k));
+        expectIdleAndClosed();
+    }
+}
+
+TEST_F(Kb90Test, FullWriteThenVerifyWithSuccessSignal) {
+    build("");
+    const Bytes file = image(kb90::kFlashSize, 5);
+    write(file);
+    EXPECT_EQ(chip().flash, file);
+    EXPECT_EQ(memoWithoutClock(),
+              (Lines{"Number of VCOM ports found on the machine: 1", "Version FW -> ENE_EDID_KB",
+                     "Communication with programmer installed.",
+                     "Communication with KB90XX installed.", "Embedded Debug Version ID = 12",
+                     "Write in KB90XX file:", (dir_.path() / "image.bin").string(),
+                     "There is a writing KB90XX...", "<time>", "Writing is completed ...",
+                     "Verification ...", "!!! Data is written correctly !!! ", "<time>"}));
+    Bytes expectedWire = checkBytes(false, 'I');
+    const Bytes pass = writePassBytes(file, 512);
+    expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
+    append(expectedWire, {'X'});
+    repeat(expectedWire, 'R', 512);
+    append(expectedWire, {'X', 'I'});
+    EXPECT_EQ(wire(), expectedWire);
+    EXPECT_EQ(rec_.linesOf("gauge colour:"), (Lines{"255,0,0", "255,255,0"}));
+    const Lines gauge = rec_.linesOf("gauge:");
+    ASSERT_EQ(gauge.size(), 1u + 512u + 1u + 512u);
+    EXPECT_EQ(gauge[512], "32768");
+    EXPECT_EQ(gauge[513], "0");
+    EXPECT_EQ(gauge.back(), "32768");
+    EXPECT_EQ(count("READ:off"), 1);
+    EXPECT_EQ(count("WRITE:off"), 0);
+    expectIdleAndClosed();
+}
+
+// A short file leaves the rest erased; a long one is cut at the flash size.
+TEST_F(Kb90Test, WriteFileOfOtherLengths) {
+    for (std::size_t size : {std::size_t{1000}, std::size_t{kb90::kFlashSize + 777}}) {
+        SCOPED_TRACE(size);
+        build("");
+        const Bytes file = image(size, 9);
+        write(file);
+        Bytes expected(kb90::kFlashSize, 0xFF);
+        std::copy_n(file.begin(), std::min<std::size_t>(size, kb90::kFlashSize), expected.begin());
+        EXPECT_EQ(chip().flash, expected);
+        EXPECT_TRUE(rec_.contains("memo:!!! Data is written correctly !!! "));
+    }
+}
+
+TEST_F(Kb90Test, MismatchInLastBlockEndsThePassBeforeTheFailureSignal) {
+    build("kb90badbyte=131071");
+    const Bytes file = image(kb90::kFlashSize, 1);
+    write(file);
+    EXPECT_EQ(count("memo:!!! Data is written incorrectly !!! "), 1);
+    EXPECT_EQ(count("memo:!!! Data is written correctly !!! "), 0);
+    const Bytes w = wire();
+    Bytes tail;
+    repeat(tail, 'R', 512);
+    append(tail, {'X', 'O'});
+    ASSERT_GE(w.size(), tail.size());
+    EXPECT_EQ(Bytes(w.end() - static_cast<long>(tail.size()), w.end()), tail);
+    expectIdleAndClosed();
+}
+
+TEST_F(Kb90Test, MismatchInAnEarlyBlockReadsNoFurther) {
+    build("kb90badbyte=700");
+    const Bytes file = image(kb90::kFlashSize, 1);
+    write(file);
+    Bytes expectedWire = checkBytes(false, 'I');
+    const Bytes pass = writePassBytes(file, 512);
+    expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
+    append(expectedWire, {'X', 'R', 'R', 'R', 'X', 'O'});
+    EXPECT_EQ(wire(), expectedWire);
+}
+
+// Status 0x65 and a ZIV that falls silent, in each pass: the same failure path, the buttons
+// back, the link closed; a silent ZIV costs only the bounds.
+TEST_F(Kb90Test, LostCommunicationInEachPass) {
+    struct Case {
+        const char* options;
+        bool writing;
+        std::size_t blocksInFile;
+    } cases[] = {
+        {"kb90lost=read:5", false, 5},  {"kb90silent=read:5", false, 4},
+        {"kb90lost=write:7", true, 0},  {"kb90silent=write:7", true, 0},
+        {"kb90lost=verify:9", true, 0}, {"kb90silent=verify:9", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        build(c.options);
+        const auto started = std::chrono::steady_clock::now();
+        if (c.writing)
+            write(image(kb90::kFlashSize, 3));
+        else
+            read();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        EXPECT_EQ(count("memo:!!! Lost Communication with ENE or timeout !!! "), 1);
+        EXPECT_EQ(count("memo:!!! Data is written correctly !!! "), 0);
+        EXPECT_EQ(count("memo:Reading completed successfully."), 0);
+        if (!c.writing) {
+            EXPECT_EQ(readFile(dir_.path() / "dump.bin").size(), c.blocksInFile * 256);
+        }
+        const Bytes w = wire();
+        EXPECT_EQ(w.back(), 'O');
+        // A write pass stops at the failing block; verification never follows it.
+        if (std::string(c.options).find("write") != std::string::npos) {
+            EXPECT_FALSE(rec_.contains("memo:Writing is completed ..."));
+        }
+        expectIdleAndClosed();
+    }
+}
+
+TEST_F(Kb90Test, CheckWithoutControllerWritesFourLinesAndSendsTheFailureSignal) {
+    build("kb90nochip");
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->KB901X_READClick();
+    EXPECT_EQ(memo(),
+              (Lines{"Number of VCOM ports found on the machine: 1", "Version FW -> ENE_EDID_KB",
+                     "Communication with programmer installed.", "", "No connection to the KB90XX!",
+                     "Check the settings !", "Motherboard is connected / powered ?"}));
+    EXPECT_EQ(wire(), checkBytes(false, 'O'));
+    EXPECT_FALSE(rec_.contains("save dialog"));
+    EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_EQ(logic_->state(), Kb90State::NONE);
+}
+
+TEST_F(Kb90Test, WrongFirmwareStopsBeforeTheCheck) {
+    build("identity=ITE2");
+    logic_->KB901X_WRITEClick();
+    EXPECT_EQ(memo().back(), "It is necessary to update the firmware programmer!");
+    EXPECT_EQ(wire(), Bytes{0x42});
+    EXPECT_FALSE(rec_.contains("open dialog"));
+}
+
+TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
+    struct Case {
+        bool writing;
+        std::optional<std::filesystem::path> chosen;
+        Lines tail;
+    } cases[] = {
+        {false, std::nullopt, {"save dialog", "memo:Write to file is interrupted.", "memo:"}},
+        {true, std::nullopt, {"open dialog", "memo:Write operation is interrupted."}},
+        {false,
+         std::filesystem::path("no-such-dir/dump.bin"),
+         {"save dialog", "error box:Ошибка создания файла."}},
+        {true, std::filesystem::path("missing.bin"), {"open dialog", "error box:Error open file!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail.back());
+        build("");
+        if (c.writing) {
+            view_.answerOpenDialog(c.chosen);
+            logic_->KB901X_WRITEClick();
+        } else {
+            view_.answerSaveDialog(c.chosen);
+            logic_->KB901X_READClick();
+        }
+        const Lines all = rec_.lines();
+        ASSERT_GE(all.size(), c.tail.size());
+        EXPECT_EQ(Lines(all.end() - static_cast<long>(c.tail.size()), all.end()), c.tail);
+        // The ZIV heard the good check and its success signal, and no pass command.
+        EXPECT_EQ(wire(), checkBytes(false, 'I'));
+        EXPECT_FALSE(sim_.ziv->isOpen());
+        EXPECT_EQ(logic_->state(), Kb90State::NONE);
+    }
+}
+
+TEST_F(Kb90Test, ButtonsDuringAPassDoNothing) {
+    build("kb90readus=1500");
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->KB901X_READClick();
+    EXPECT_EQ(logic_->state(), Kb90State::Reading);
+    logic_->KB901X_READClick();
+    logic_->KB901X_WRITEClick();
+    logic_->EXIT_KB901XClick();
+    EXPECT_EQ(sim_.ziv->openCount(), 1u);
+    EXPECT_EQ(count("save dialog"), 1);
+    EXPECT_FALSE(rec_.contains("open dialog"));
+    EXPECT_FALSE(rec_.contains("memo clear"));
+    EXPECT_FALSE(rec_.contains("show:TForm1"));
+    waitForPass();
+    EXPECT_TRUE(rec_.contains("memo:Reading completed successfully."));
+    EXPECT_EQ(count("memo:Version FW -> ENE_EDID_KB"), 1);
+
+    rec_.clear();
+    logic_->EXIT_KB901XClick();
+    EXPECT_EQ(rec_.lines(), (Lines{"memo clear", "show:TForm1", "hide:TKB901X_forms", "gauge:0",
+                                   "cable prompt:Select FFC cable you used", "cable colour:yellow",
+                                   "cable:on", "board prompt:Select MB or ZENTAB here",
+                                   "board colour:yellow", "pin1:on", "label:on"}));
+}
+
+TEST_F(Kb90Test, ZentabBracketsTheCheckAndEveryPassOnlyForEntryZero) {
+    struct Case {
+        int entry;  // -1: nothing selected
+        bool zentab;
+    } cases[] = {{0, true}, {1, false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        build("");
+        if (c.entry >= 0)
+            logic_->ComboBox_KB901XSelect(c.entry);
+        sim_.ziv->clearReceived();
+        read();
+        Bytes expectedWire = checkBytes(c.zentab, 'I');
+        if (c.zentab)
+            append(expectedWire, {'V', '1'});
+        const Bytes pass = readPassBytes(512);
+        expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
+        append(expectedWire, {'X', 'I'});
+        if (c.zentab)
+            append(expectedWire, {'V', '0'});
+        EXPECT_EQ(wire(), expectedWire);
+
+        sim_.ziv->clearReceived();
+        const Bytes file = image(kb90::kFlashSize, 2);
+        write(file);
+        expectedWire = checkBytes(c.zentab, 'I');
+        if (c.zentab)
+            append(expectedWire, {'V', '1'});
+        const Bytes writePass = writePassBytes(file, 512);
+        expectedWire.insert(expectedWire.end(), writePass.begin(), writePass.end());
+        append(expectedWire, {'X'});
+        repeat(expectedWire, 'R', 512);
+        append(expectedWire, {'X', 'I'});
+        if (c.zentab)
+            append(expectedWire, {'V', '0'});
+        EXPECT_EQ(wire(), expectedWire);
+        EXPECT_TRUE(rec_.contains("memo:!!! Data is written correctly !!! "));
+    }
+}
+
+TEST_F(Kb90Test, ZentabDetection) {
+    struct Case {
+        const char* board;
+        Bytes wire;
+        Lines tail;
+        bool orientation12;
+    } cases[] = {
+        {"zentab=12",
+         {0x42, 'V', '9', 'V', '5'},
+         {"memo:ZENTAB found! (1-2)", "wiring: Selected ZENTAB board ",
+          "information box: Please connect\n B13 C14 D17 E12 \n then  READ or WRITE!"},
+         true},
+        {"zentab=3132",
+         {0x42, 'V', '9', 'V', '6'},
+         {"memo:ZENTAB found! (31-32)", "wiring: Selected ZENTAB board ",
+          "information box: Please connect\n B20 C19 D16 E21 \n then  READ or WRITE!"},
+         false},
+        {"zentab=none",
+         {0x42, 'V', '9'},
+         {"memo:ZENTAB not found! Connected?", "wiring: Error sending settings"},
+         false},
+        {"zentab=both",
+         {0x42, 'V', '9'},
+         {"memo:ERROR connected to ZENTAB!", "wiring: Error sending settings"},
+         false},
+        {"silent", {0x42}, {"memo:The programmer is not found or does not respond"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        build(c.board);
+        logic_->ComboBox_KB901XSelect(0);
+        const Lines all = rec_.lines();
+        ASSERT_GE(all.size(), c.tail.size() + 4);
+        EXPECT_EQ(Lines(all.begin(), all.begin() + 4),
+                  (Lines{"cable:off", "pin1:off", "cable colour:grey", "board colour:grey"}));
+        EXPECT_EQ(Lines(all.end() - static_cast<long>(c.tail.size()), all.end()), c.tail);
+        EXPECT_EQ(wire(), c.wire);
+        EXPECT_EQ(logic_->zentabOrientation12(), c.orientation12);
+        EXPECT_TRUE(logic_->externalBoardSelected());
+        EXPECT_FALSE(sim_.ziv->isOpen());
+    }
+}
+
+TEST_F(Kb90Test, ZentabThatNeverAnswersEndsThroughTheLostLine) {
+    build("");
+    // The ZIV answers its identity, then nothing more.
+    sim_.ziv->setPersonality(
+        std::make_unique<sim::FirmwarePersonality>(sim::bytesOf("ENE_EDID_KB")));
+    logic_->ComboBox_KB901XSelect(0);
+    const Lines m = memo();
+    EXPECT_EQ(m.back(), "!!! Lost Communication with ENE or timeout !!! ");
+    EXPECT_EQ(rec_.lines().back(), "wiring: Error sending settings");
+    EXPECT_FALSE(sim_.ziv->isOpen());
+}
+
+TEST_F(Kb90Test, LoadingTheDatabase) {
+    build("");
+    Kb90WindowLogic loaded(
+        Kb90WindowDeps{sim_.driver, view_, view_, kEneDatabaseName, kTestBounds});
+    EXPECT_EQ(
+        rec_.lines(),
+        (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
+               "cable colour:yellow", "board colour:yellow", "board:on", "cable:on", "pin1:on",
+               "board items:External board - ZENTAB|Example board A KSO3=12 KSI4=20 KSI7=23 "
+               "KSI6=22 KSI5=21|Example board B KSI5=3 KSI6=4 KSI7=5 KSI4=6 KSO3=7|Example "
+               "board C KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5",
+               "cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
+               "wiring:"}));
+    EXPECT_EQ(loaded.boardEntries().size(), 4u);
+
+    rec_.clear();
+    Kb90WindowLogic missing(Kb90WindowDeps{sim_.driver, view_, view_, "absent.txt", kTestBounds});
+    EXPECT_EQ(
+        rec_.lines(),
+        (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
+               "cable colour:yellow", "board colour:yellow",
+               "wiring:Create base of connections KB90XX !", "cable colour:grey",
+               "board colour:grey", "board:off", "cable:off", "pin1:off"}));
+    EXPECT_TRUE(missing.boardEntries().empty());
+    // READ still works without a selection, and no board command is sent.
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    rec_.clear();
+    missing.KB901X_READClick();
+    ASSERT_TRUE(rec_.waitFor("EXIT:on", kPassBound));
+    missing.waitForWorker();
+    const Bytes w = wire();
+    EXPECT_EQ(std::count(w.begin(), w.end(), std::uint8_t{'V'}), 0);
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin").size(), kb90::kFlashSize);
+}
+
+TEST_F(Kb90Test, WiringFollowsTheSelectorsAndTheBox) {
+    build("");
+    logic_->ComboBox_KB901XSelect(1);
+    EXPECT_EQ(rec_.lines(), (Lines{"cable:on", "pin1:on", "board colour:grey"}));
+    rec_.clear();
+    logic_->ComboBox_KB901X_FFCSelect(6);  // 30 pin
+    EXPECT_EQ(rec_.lines(),
+              (Lines{"cable colour:grey", "wiring:Please connect GND and:  A12 B20 C23 D22 E21"}));
+    rec_.clear();
+    logic_->CheckBox_KB901XClick(false);
+    EXPECT_EQ(rec_.lines(), Lines{"wiring:Please connect GND and:  A19 B11 C8 D9 E10"});
+    rec_.clear();
+    logic_->ComboBox_KB901XSelect(2);
+    EXPECT_EQ(rec_.lines().back(), "wiring:Please connect GND and:  A24 B25 C26 D27 E28");
+    rec_.clear();
+    logic_->ComboBox_KB901X_FFCSelect(0);  // 18 pin
+    EXPECT_EQ(rec_.lines().back(), "wiring:Please connect GND and:  A12 B13 C14 D15 E16");
+    // An invalid pin number shows the conversion error and leaves the instruction alone.
+    rec_.clear();
+    logic_->ComboBox_KB901XSelect(3);
+    EXPECT_EQ(rec_.lines(), (Lines{"cable:on", "pin1:on", "board colour:grey",
+                                   "error box:'1x' is not a valid integer value"}));
+    // The box alone recomputes only with both choices made.
+    logic_->EXIT_KB901XClick();
+    rec_.clear();
+    logic_->CheckBox_KB901XClick(true);
+    EXPECT_TRUE(rec_.lines().empty());
+    EXPECT_EQ(sim_.ziv->openCount(), 0u);
+}
+
+// The link belongs to the running pass: choosing the ZENTAB board meanwhile asks nothing of
+// the ZIV, and the pass keeps the board choice it started with.
+TEST_F(Kb90Test, ChoosingTheBoardDuringAPassLeavesTheLinkToThePass) {
+    build("kb90readus=1500");
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->KB901X_READClick();
+    logic_->ComboBox_KB901XSelect(0);
+    EXPECT_TRUE(rec_.contains("wiring: Error sending settings"));
+    waitForPass();
+    EXPECT_TRUE(rec_.contains("memo:Reading completed successfully."));
+    EXPECT_EQ(sim_.ziv->openCount(), 1u);
+    const Bytes w = wire();
+    EXPECT_EQ(std::count(w.begin(), w.end(), std::uint8_t{'V'}), 0);
+}
+
+TEST_F(Kb90Test, DumpFileThatCannotBeWrittenIsNoSuccess) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    build("");
+    view_.answerSaveDialog(std::filesystem::path("/dev/full"));
+    logic_->KB901X_READClick();
+    waitForPass();
+    EXPECT_EQ(count("memo:!!! Error writing the file !!! "), 1);
+    EXPECT_EQ(count("memo:Reading completed successfully."), 0);
+    EXPECT_FALSE(logic_->lastPassSucceeded());
+    const Bytes w = wire();
+    EXPECT_EQ(Bytes(w.end() - 2, w.end()), (Bytes{'X', 'O'}));
+}
+
+// Closing the window mid-pass must not wait for the whole pass.
+TEST_F(Kb90Test, DestroyingTheLogicEndsARunningPassPromptly) {
+    build("kb90readus=4000");  // about two seconds for the whole read
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->KB901X_READClick();
+    ASSERT_EQ(logic_->state(), Kb90State::Reading);
+    const auto started = std::chrono::steady_clock::now();
+    logic_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_LT(std::filesystem::file_size(dir_.path() / "dump.bin"), kb90::kFlashSize);
+    EXPECT_EQ(wire().back(), 'O');
+}
+
+}  // namespace
+}  // namespace ziv
