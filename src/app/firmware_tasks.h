@@ -36,7 +36,8 @@ inline constexpr std::array<FirmwareTask, 7> FirmwareTaskTable = {{
 // Tasks are matched by exact caption.
 inline std::optional<FirmwareTask> findFirmwareTask(std::string_view caption) {
     for (const auto& t : FirmwareTaskTable)
-        if (t.caption == caption) return t;
+        if (t.caption == caption)
+            return t;
     return std::nullopt;
 }
 

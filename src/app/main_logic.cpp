@@ -15,7 +15,8 @@ MainWindowLogic::~MainWindowLogic() {
 
 void MainWindowLogic::setSelectorIndex(int index) {
     std::lock_guard lock(selectorMutex_);
-    if (index >= 0 && index < static_cast<int>(kMainSelectorItems.size())) selectorIndex_ = index;
+    if (index >= 0 && index < static_cast<int>(kMainSelectorItems.size()))
+        selectorIndex_ = index;
 }
 
 int MainWindowLogic::selectorIndex() const {
@@ -38,9 +39,11 @@ bool MainWindowLogic::selectCaption(const std::string& caption) {
 }
 
 void MainWindowLogic::MAIN_CONNECTClick() {
-    if (selectorIndex() == 0) return;
+    if (selectorIndex() == 0)
+        return;
     // The worker owns the main link until it ends; a second Start meanwhile would race it.
-    if (worker_.running()) return;
+    if (worker_.running())
+        return;
     worker_.join();
     d_.update.clearMemo();
 
@@ -82,7 +85,8 @@ void MainWindowLogic::Timer_RUNTimer() {
     const std::string caption = selectedCaption();
     d_.startLog.append({main_text::kUserSelect + caption, main_text::kGoToApplication});
     const auto task = findFirmwareTask(caption);
-    if (!task) return;
+    if (!task)
+        return;
     d_.navigator.showWindow(task->window);
     d_.navigator.hideWindow(WindowId::Main);
 }

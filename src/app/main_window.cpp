@@ -61,11 +61,14 @@ TForm1::TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
 }
 
 // The worker may still report to this window: stop it while the window is whole.
-TForm1::~TForm1() { logic_.reset(); }
+TForm1::~TForm1() {
+    logic_.reset();
+}
 
 void TForm1::showErrorBox(const std::string& text) {
     onUiThread(this, [this, text] {
-        QMessageBox::critical(this, window_caption::kApplicationTitle, QString::fromStdString(text));
+        QMessageBox::critical(this, window_caption::kApplicationTitle,
+                              QString::fromStdString(text));
     });
 }
 

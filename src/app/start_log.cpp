@@ -1,14 +1,15 @@
 #include "app/start_log.h"
 
-#include "core/time_line.h"
-
 #include <fstream>
+
+#include "core/time_line.h"
 
 namespace ziv {
 
 void StartLog::append(const std::vector<std::string>& lines) const {
     std::ofstream out(file_, std::ios::app | std::ios::binary);
-    if (!out) return;
+    if (!out)
+        return;
     for (const auto& line : lines) out << line << "\n";
 }
 

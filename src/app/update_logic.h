@@ -21,7 +21,7 @@ public:
     virtual void clearMemo() = 0;
     virtual void setGaugeMax(std::int64_t max) = 0;  // CGauge_UPD
     virtual void setGaugeProgress(std::int64_t progress) = 0;
-    virtual void setExitEnabled(bool enabled) = 0;  // SpeedButton_UPD_EXIT
+    virtual void setExitEnabled(bool enabled) = 0;      // SpeedButton_UPD_EXIT
     virtual void setTimerMsgEnabled(bool enabled) = 0;  // TimerMSG, 200 ms
     virtual void showInformationBox(const std::string& text) = 0;
 };

@@ -1,5 +1,4 @@
 #include "cli/console.h"
-
 #include "link/identify.h"
 #include "tasks/testconnect/testconnect_logic.h"
 
@@ -28,7 +27,8 @@ private:
 }  // namespace
 
 int runDevices(CommandContext& c) {
-    if (!c.args.empty()) return kExitUsage;
+    if (!c.args.empty())
+        return kExitUsage;
     ConsoleTestingView view(c.console);
     TestingLogic logic(c.driver, view);
     logic.BitBtn1Click();
@@ -36,11 +36,13 @@ int runDevices(CommandContext& c) {
 }
 
 int runIdentify(CommandContext& c) {
-    if (!c.args.empty()) return kExitUsage;
+    if (!c.args.empty())
+        return kExitUsage;
     ProgrammerLink link(*c.driver, link_settings::kMainBufferSize);
     ConsoleMessages messages(c.console);
     // Any answer counts: the identity is what the operator asked for.
-    if (!identifyProgrammerAnyAnswer(link, messages)) return kExitFailed;
+    if (!identifyProgrammerAnyAnswer(link, messages))
+        return kExitFailed;
     c.console.line(link.FirmwareIdentity);
     link.close();
     return kExitOk;

@@ -1,5 +1,4 @@
 #include "cli/console.h"
-
 #include "tasks/edid/edid_logic.h"
 
 namespace ziv::cli {

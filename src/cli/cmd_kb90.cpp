@@ -4,8 +4,8 @@
 #include <mutex>
 #include <optional>
 
-#include "core/program_folder.h"
 #include "cli/console.h"
+#include "core/program_folder.h"
 #include "tasks/kb901x_form/kb90_logic.h"
 
 namespace ziv::cli {

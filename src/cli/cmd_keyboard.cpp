@@ -16,7 +16,6 @@ using namespace std::chrono;
 // Longest scan the console runs: a day.
 constexpr double kMaxSeconds = 86400;
 
-
 // The keyboard window as console lines: the status and every pair a frame reports.
 class ConsoleKeyboardView final : public KeyboardWindowView, public WindowNavigator {
 public:

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "app/main_logic.h"
-#include "core/program_folder.h"
 #include "app/update_logic.h"
-#include "core/worker.h"
 #include "cli/console.h"
+#include "core/program_folder.h"
+#include "core/worker.h"
 
 namespace ziv::cli {
 
@@ -65,7 +65,8 @@ public:
 
     // WindowNavigator
     void showWindow(WindowId id) override {
-        if (id == WindowId::Update || id == WindowId::Main) return;
+        if (id == WindowId::Update || id == WindowId::Main)
+            return;
         std::lock_guard lock(mutex_);
         opened_ = id;
         taskOpened_ = true;
@@ -75,7 +76,8 @@ public:
     std::optional<WindowId> waitForTaskWindow(milliseconds bound) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, bound, [this] { return taskOpened_; });
-        if (!taskOpened_) return std::nullopt;
+        if (!taskOpened_)
+            return std::nullopt;
         return opened_;
     }
     void hideWindow(WindowId) override {}
@@ -104,7 +106,8 @@ private:
 }  // namespace
 
 int runStart(CommandContext& c) {
-    if (c.args.size() != 1) return kExitUsage;
+    if (c.args.size() != 1)
+        return kExitUsage;
     ConsoleStartViews views(c.console);
     UpdateWindowLogic update(views, views);
     MainWindowLogic main(
@@ -118,9 +121,11 @@ int runStart(CommandContext& c) {
     main.waitForWorker();
     // Timer_RUN opens the task window 300 ms after the worker armed it.
     std::optional<WindowId> opened;
-    if (views.runArmed_) opened = views.waitForTaskWindow(kTimerRun + milliseconds(2000));
+    if (views.runArmed_)
+        opened = views.waitForTaskWindow(kTimerRun + milliseconds(2000));
     views.stopTimers();
-    if (!opened) return kExitFailed;
+    if (!opened)
+        return kExitFailed;
     c.console.line("Task window opens: " + std::string(windowClassName(*opened)));
     return kExitOk;
 }

@@ -15,10 +15,12 @@ namespace {
 
 // One row per command group; later tasks add theirs here.
 const Command kCommands[] = {
-    {"devices", "devices                 list every FTDI device with its driver version and identity",
+    {"devices",
+     "devices                 list every FTDI device with its driver version and identity",
      runDevices},
     {"identify", "identify                print the ZIV's firmware identity", runIdentify},
-    {"start", "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"", runStart},
+    {"start", "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"",
+     runStart},
     {"kb90",
      "kb90 [--zentab] check | read FILE | write FILE\n"
      "                          ENE KB90xx: connection check, read the flash into FILE, write\n"
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
         }
         if ((arg == "--driver" || arg == "--sim") && i + 1 < argc) {
             (arg == "--driver" ? driverChoice : simOptions) = argv[++i];
-            if (arg == "--sim") simOptionsGiven = true;
+            if (arg == "--sim")
+                simOptionsGiven = true;
             continue;
         }
         std::cerr << "ziv-cli: unknown or incomplete option '" << arg << "'\n";
@@ -81,13 +84,15 @@ int main(int argc, char** argv) {
     const std::string name = argv[i++];
     const Command* command = nullptr;
     for (const auto& c : kCommands)
-        if (name == c.name) command = &c;
+        if (name == c.name)
+            command = &c;
     if (!command) {
         std::cerr << "ziv-cli: unknown command '" << name << "' (see --help)\n";
         return kExitUsage;
     }
     if (simOptionsGiven) {
-        if (driverChoice.empty()) driverChoice = "sim";
+        if (driverChoice.empty())
+            driverChoice = "sim";
         setenv(ziv::kSimOptionsEnv, simOptions.c_str(), 1);
     }
     std::string error;
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
     Console console(std::cout);
     CommandContext context{driver, std::vector<std::string>(argv + i, argv + argc), console};
     const int status = command->run(context);
-    if (status == kExitUsage) std::cerr << "Usage: ziv-cli " << command->usage << '\n';
+    if (status == kExitUsage)
+        std::cerr << "Usage: ziv-cli " << command->usage << '\n';
     return status;
 }

@@ -12,7 +12,8 @@ std::string colourName(Rgb c) {
         {colour::kBlue, "blue"}, {colour::kAqua, "aqua"},     {colour::kBlack, "black"},
     };
     for (const auto& n : kNames)
-        if (n.colour == c) return n.name;
+        if (n.colour == c)
+            return n.name;
     return "other";
 }
 

@@ -15,7 +15,11 @@ std::string formatNow(const char* format) {
 }
 }  // namespace
 
-std::string localDateTimeText() { return formatNow("%x %X"); }
-std::string localTimeText() { return formatNow("%X"); }
+std::string localDateTimeText() {
+    return formatNow("%x %X");
+}
+std::string localTimeText() {
+    return formatNow("%X");
+}
 
 }  // namespace ziv

@@ -14,6 +14,8 @@ std::string localDateTimeText();
 std::string localTimeText();
 
 // "Current time  " followed by the local time.
-inline std::string currentTimeLine() { return kCurrentTimePrefix + localTimeText(); }
+inline std::string currentTimeLine() {
+    return kCurrentTimePrefix + localTimeText();
+}
 
 }  // namespace ziv

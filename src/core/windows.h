@@ -7,7 +7,18 @@
 namespace ziv {
 
 // In creation order; the first is the application's main window.
-enum class WindowId { Main, Edid, Kb90, KeyboardTest, Testing, Mec16, Ite, Npce, Update, NuvotonJtag };
+enum class WindowId {
+    Main,
+    Edid,
+    Kb90,
+    KeyboardTest,
+    Testing,
+    Mec16,
+    Ite,
+    Npce,
+    Update,
+    NuvotonJtag
+};
 
 inline constexpr std::array<WindowId, 10> kWindowCreationOrder = {
     WindowId::Main,  WindowId::Edid, WindowId::Kb90, WindowId::KeyboardTest, WindowId::Testing,

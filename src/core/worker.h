@@ -32,7 +32,8 @@ public:
     bool stopRequested() const { return stop_; }
     void requestStop() { stop_ = true; }
     void join() {
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     void stopAndJoin() {
         requestStop();
@@ -54,14 +55,16 @@ public:
     ThreadTimer(const ThreadTimer&) = delete;
     ThreadTimer& operator=(const ThreadTimer&) = delete;
 
-    void start(std::chrono::milliseconds interval, std::function<void()> tick, bool repeat = false) {
+    void start(std::chrono::milliseconds interval, std::function<void()> tick,
+               bool repeat = false) {
         stop();
         std::lock_guard lock(mutex_);
         armed_ = true;
         thread_ = std::thread([this, interval, tick = std::move(tick), repeat] {
             std::unique_lock lock(mutex_);
             do {
-                if (wake_.wait_for(lock, interval, [this] { return !armed_; })) return;
+                if (wake_.wait_for(lock, interval, [this] { return !armed_; }))
+                    return;
                 lock.unlock();
                 tick();
                 lock.lock();
@@ -76,10 +79,12 @@ public:
             std::lock_guard lock(mutex_);
             armed_ = false;
             wake_.notify_all();
-            if (thread_.get_id() == std::this_thread::get_id()) return;
+            if (thread_.get_id() == std::this_thread::get_id())
+                return;
             t = std::move(thread_);
         }
-        if (t.joinable()) t.join();
+        if (t.joinable())
+            t.join();
     }
 
 private:

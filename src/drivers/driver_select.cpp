@@ -15,10 +15,12 @@ std::vector<std::string> splitPaths(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto comma = text.find(',', start);
-        const auto part = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                        : comma - start);
-        if (!part.empty()) paths.push_back(part);
-        if (comma == std::string::npos) break;
+        const auto part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty())
+            paths.push_back(part);
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
     return paths;
@@ -34,10 +36,12 @@ std::shared_ptr<FtdiDriver> makeDriver(const std::string& choice, const std::str
                                        std::string& error) {
     if (choice == "sim") {
         sim::SimSetup setup;
-        if (!sim::buildSimulation(simOptions, setup, error)) return nullptr;
+        if (!sim::buildSimulation(simOptions, setup, error))
+            return nullptr;
         return setup.driver;
     }
-    if (choice == "serial") return makeSerialDriver();
+    if (choice == "serial")
+        return makeSerialDriver();
     if (choice.rfind("serial:", 0) == 0) {
         auto paths = splitPaths(choice.substr(7));
         if (paths.empty()) {
@@ -46,7 +50,8 @@ std::shared_ptr<FtdiDriver> makeDriver(const std::string& choice, const std::str
         }
         return makeSerialDriver(std::move(paths));
     }
-    if (choice == "libftdi") return makeLibftdiDriver();
+    if (choice == "libftdi")
+        return makeLibftdiDriver();
     error = "unknown driver '" + choice + "' (use sim, serial, serial:PATH[,PATH...] or libftdi)";
     return nullptr;
 }
@@ -54,7 +59,8 @@ std::shared_ptr<FtdiDriver> makeDriver(const std::string& choice, const std::str
 std::shared_ptr<FtdiDriver> makeDriverFromEnvironment(const std::string& override,
                                                       std::string& error) {
     std::string choice = override.empty() ? env(kDriverEnv) : override;
-    if (choice.empty()) choice = kDefaultDriver;
+    if (choice.empty())
+        choice = kDefaultDriver;
     return makeDriver(choice, env(kSimOptionsEnv), error);
 }
 

@@ -9,8 +9,8 @@
 #include "app/update_window.h"
 #include "gui/placeholder_window.h"
 #include "tasks/edid/edid_window.h"
-#include "tasks/keyboard/keyboard_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
+#include "tasks/keyboard/keyboard_window.h"
 #include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
@@ -18,11 +18,16 @@ namespace ziv::gui {
 namespace {
 const char* placeholderCaption(WindowId id) {
     switch (id) {
-        case WindowId::Mec16: return window_caption::kMec16;
-        case WindowId::Ite: return window_caption::kIte;
-        case WindowId::Npce: return window_caption::kNpce;
-        case WindowId::NuvotonJtag: return window_caption::kNuvotonJtag;
-        default: return "";
+        case WindowId::Mec16:
+            return window_caption::kMec16;
+        case WindowId::Ite:
+            return window_caption::kIte;
+        case WindowId::Npce:
+            return window_caption::kNpce;
+        case WindowId::NuvotonJtag:
+            return window_caption::kNuvotonJtag;
+        default:
+            return "";
     }
 }
 }  // namespace
@@ -45,12 +50,18 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 w = std::move(m);
                 break;
             }
-            case WindowId::Edid: w = std::make_unique<TEDID_form>(driver, registry_); break;
+            case WindowId::Edid:
+                w = std::make_unique<TEDID_form>(driver, registry_);
+                break;
             case WindowId::KeyboardTest:
                 w = std::make_unique<TKeyboard_testing>(driver, registry_);
                 break;
-            case WindowId::Testing: w = std::make_unique<TTESTING>(driver); break;
-            case WindowId::Kb90: w = std::make_unique<TKB901X_forms>(driver, registry_); break;
+            case WindowId::Testing:
+                w = std::make_unique<TTESTING>(driver);
+                break;
+            case WindowId::Kb90:
+                w = std::make_unique<TKB901X_forms>(driver, registry_);
+                break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);
                 update_ = u.get();
@@ -76,7 +87,8 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
 // joins its worker) goes first.
 Application::~Application() {
     for (auto& w : owned_)
-        if (w.get() == main_) w.reset();
+        if (w.get() == main_)
+            w.reset();
     owned_.clear();
 }
 

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "app/main_window.h"
-#include "gui/application.h"
 #include "drivers/driver_select.h"
+#include "gui/application.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

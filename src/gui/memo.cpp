@@ -14,7 +14,8 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
 void Memo::addLine(const std::string& line) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (lines_ > 0) cursor.insertBlock();
+    if (lines_ > 0)
+        cursor.insertBlock();
     cursor.insertText(QString::fromStdString(line));
     ++lines_;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -15,7 +15,8 @@ void WindowRegistry::showWindow(WindowId id) {
 
 void WindowRegistry::hideWindow(WindowId id) {
     onUiThread(this, [this, id] {
-        if (QWidget* w = window(id)) w->hide();
+        if (QWidget* w = window(id))
+            w->hide();
     });
 }
 

@@ -14,7 +14,8 @@ inline constexpr Qt::WindowFlags kMinimiseOnlyWindow =
 inline QFont courierFont(int pixelSize = 0) {
     QFont font("Courier New");
     font.setStyleHint(QFont::TypeWriter);
-    if (pixelSize > 0) font.setPixelSize(pixelSize);
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
     return font;
 }
 

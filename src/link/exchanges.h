@@ -27,8 +27,7 @@ bool awaitExactly(ProgrammerLink& link, std::uint32_t size, std::chrono::millise
 
 // Reads whatever is queued, up to `most` bytes, into the link's buffer once at least one
 // byte is there; 0 when nothing came before `deadline` or the link failed.
-std::uint32_t receiveSome(ProgrammerLink& link, std::uint32_t most,
-                          LinkClock::time_point deadline);
+std::uint32_t receiveSome(ProgrammerLink& link, std::uint32_t most, LinkClock::time_point deadline);
 
 // Gathers up to `count` bytes in as many pieces as they come, until all are there or
 // `bound` has passed; returns what arrived. Bytes past `count` stay queued.

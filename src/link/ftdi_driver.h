@@ -20,7 +20,9 @@ enum class FtStatus {
     OtherError,
 };
 
-inline bool ftOk(FtStatus s) { return s == FtStatus::Ok; }
+inline bool ftOk(FtStatus s) {
+    return s == FtStatus::Ok;
+}
 
 enum class FtParity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
 enum class FtStopBits : std::uint8_t { One = 0, Two = 2 };

@@ -28,21 +28,25 @@ const std::array<IdentifyVariant, 9> kVariants = {{
 // clang-format on
 
 bool accepted(const IdentifyVariant& v, const std::string& identity) {
-    if (v.acceptedWords.empty()) return true;
+    if (v.acceptedWords.empty())
+        return true;
     for (auto word : v.acceptedWords)
-        if (identityContains(identity, word)) return true;
+        if (identityContains(identity, word))
+            return true;
     return false;
 }
 
 void say(const IdentifyVariant& v, LinkMessages& m, std::string_view line) {
-    if (v.writesMessages) m.addLine(std::string(line));
+    if (v.writesMessages)
+        m.addLine(std::string(line));
 }
 
 }  // namespace
 
 const IdentifyVariant& identifyVariant(LinkVariant variant) {
     for (const auto& v : kVariants)
-        if (v.variant == variant) return v;
+        if (v.variant == variant)
+            return v;
     return kVariants[0];
 }
 
@@ -58,8 +62,8 @@ ConfigureResult configureDevice(FtdiDevice& device, milliseconds readTimeout,
     return r;
 }
 
-IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant,
-                                  LinkMessages& messages, bool verbose) {
+IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, LinkMessages& messages,
+                                  bool verbose) {
     const IdentifyVariant& v = identifyVariant(variant);
     link.close();
     FtdiDriver& driver = link.driver();
@@ -80,7 +84,8 @@ IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant,
             link.handle.reset();
             continue;
         }
-        if (v.latencyBeforeTimeouts) link.handle->setLatencyTimer(link_settings::kLatencyTimerMs);
+        if (v.latencyBeforeTimeouts)
+            link.handle->setLatencyTimer(link_settings::kLatencyTimerMs);
         configureDevice(*link.handle, v.readTimeout, v.writeTimeout);
         const std::string identity = link.requestIdentity();
         if (identity.empty()) {
@@ -88,14 +93,17 @@ IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant,
             continue;
         }
         link.FirmwareIdentity = identity;
-        if (v.writesMessages && verbose) messages.identityLine(identity);
+        if (v.writesMessages && verbose)
+            messages.identityLine(identity);
         if (accepted(v, identity)) {
             if (!v.latencyBeforeTimeouts)
                 link.handle->setLatencyTimer(link_settings::kLatencyTimerMs);
-            if (v.writesSuccessLine && verbose) say(v, messages, link_text::kInstalled);
+            if (v.writesSuccessLine && verbose)
+                say(v, messages, link_text::kInstalled);
             return IdentifyResult::Ready;
         }
-        if (v.writesMismatchLine) say(v, messages, link_text::kUpdateFirmware);
+        if (v.writesMismatchLine)
+            say(v, messages, link_text::kUpdateFirmware);
         link.close();
         return IdentifyResult::WrongFirmware;
     }
@@ -146,7 +154,8 @@ std::vector<std::string> openMainLink(ProgrammerLink& link) {
         okOrError(c.baudRate, "FT_SetBaudRate");
         okOrError(c.dataCharacteristics, "FT_SetDataCharacteristics");
         okOrError(c.timeouts, "FT_SetTimeouts");
-        if (lastOpened) lastOpened->close();
+        if (lastOpened)
+            lastOpened->close();
         link.handle = std::move(device);
         const std::string identity = link.requestIdentity();
         log.push_back("Read answer version bytes -> " + std::to_string(link.transferCount));

@@ -59,8 +59,8 @@ public:
 };
 
 // Task-window form. `verbose` false (Nuvoton JTAG) leaves out the identity and success lines.
-IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant,
-                                  LinkMessages& messages, bool verbose = true);
+IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, LinkMessages& messages,
+                                  bool verbose = true);
 
 // The MEC16xx window's form: true when a device answered (link open).
 bool identifyProgrammerAnyAnswer(ProgrammerLink& link, LinkMessages& messages);

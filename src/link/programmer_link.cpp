@@ -20,18 +20,22 @@ std::string identityFromBytes(std::span<const std::uint8_t> bytes) {
 ProgrammerLink::ProgrammerLink(FtdiDriver& driver, std::size_t bufferSize)
     : buffer(bufferSize, 0), driver_(&driver) {}
 
-ProgrammerLink::~ProgrammerLink() { close(); }
+ProgrammerLink::~ProgrammerLink() {
+    close();
+}
 
 std::uint32_t ProgrammerLink::send(std::uint32_t count) {
     transferCount = 0;
-    if (!handle) return 0;
+    if (!handle)
+        return 0;
     count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(buffer.size()));
     handle->write(buffer.data(), count, transferCount);
     return transferCount;
 }
 
 std::uint32_t ProgrammerLink::send(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > buffer.size()) buffer.resize(bytes.size());
+    if (bytes.size() > buffer.size())
+        buffer.resize(bytes.size());
     std::copy(bytes.begin(), bytes.end(), buffer.begin());
     return send(static_cast<std::uint32_t>(bytes.size()));
 }
@@ -43,16 +47,19 @@ std::uint32_t ProgrammerLink::sendByte(std::uint8_t byte) {
 
 std::uint32_t ProgrammerLink::receive(std::uint32_t count) {
     transferCount = 0;
-    if (!handle) return 0;
+    if (!handle)
+        return 0;
     count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(buffer.size()));
     handle->read(buffer.data(), count, transferCount);
     return transferCount;
 }
 
 bool ProgrammerLink::queueStatus() {
-    if (!handle) return false;
+    if (!handle)
+        return false;
     QueueStatus st;
-    if (!ftOk(handle->getStatus(st))) return false;
+    if (!ftOk(handle->getStatus(st)))
+        return false;
     receiveQueueCount = st.receiveQueue;
     transmitQueueCount = st.transmitQueue;
     eventStatus = st.eventStatus;
@@ -60,21 +67,25 @@ bool ProgrammerLink::queueStatus() {
 }
 
 bool ProgrammerLink::waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) {
-    if (!handle) return false;
+    if (!handle)
+        return false;
     return handle->waitForQueued(count, bound);
 }
 
 bool ProgrammerLink::waitForTransmitted(std::chrono::milliseconds bound) {
-    if (!handle) return false;
+    if (!handle)
+        return false;
     return handle->waitForTransmitted(bound);
 }
 
 void ProgrammerLink::purge() {
-    if (handle) handle->purge(link_settings::kPurgeBoth);
+    if (handle)
+        handle->purge(link_settings::kPurgeBoth);
 }
 
 void ProgrammerLink::close() {
-    if (!handle) return;
+    if (!handle)
+        return;
     handle->close();
     handle.reset();
 }

@@ -15,7 +15,8 @@ EneFirmware::EneFirmware(std::vector<std::uint8_t> identityAnswer)
 
 void EneFirmware::onByte(SimZiv& ziv, std::uint8_t byte) {
     if (current_) {
-        if (current_->onByte(ziv, byte)) current_.reset();
+        if (current_->onByte(ziv, byte))
+            current_.reset();
         return;
     }
     auto it = commands_.find(byte);

@@ -29,11 +29,14 @@ void FirmwarePersonality::onByte(SimZiv& ziv, std::uint8_t byte) {
 
 void FirmwarePersonality::onCommandByte(SimZiv&, std::uint8_t) {}
 
-void FirmwarePersonality::answerIdentity(SimZiv& ziv) { ziv.reply(identity_); }
+void FirmwarePersonality::answerIdentity(SimZiv& ziv) {
+    ziv.reply(identity_);
+}
 
 std::unique_ptr<Personality> makeFirmware(const std::vector<std::uint8_t>& identityAnswer) {
     const std::string identity = ziv::identityFromBytes(identityAnswer);
-    if (identityContains(identity, kDefaultIdentity)) return std::make_unique<EneFirmware>(identityAnswer);
+    if (identityContains(identity, kDefaultIdentity))
+        return std::make_unique<EneFirmware>(identityAnswer);
     if (identityContains(identity, kVersion3IdentityWord))
         return std::make_unique<M328Firmware>(identityAnswer);
     return std::make_unique<FirmwarePersonality>(identityAnswer);

@@ -35,13 +35,15 @@ std::vector<std::string> splitOptions(const std::string& text) {
     std::string cur;
     for (char c : text) {
         if (c == ',' || c == ';') {
-            if (!cur.empty()) parts.push_back(cur);
+            if (!cur.empty())
+                parts.push_back(cur);
             cur.clear();
         } else {
             cur += c;
         }
     }
-    if (!cur.empty()) parts.push_back(cur);
+    if (!cur.empty())
+        parts.push_back(cur);
     return parts;
 }
 
@@ -53,15 +55,19 @@ bool parseNumber(const std::string& s, std::uint32_t& out) {
 bool parseOption(const std::string& key, const std::string& value, bool hasValue, Options& o,
                  std::string& error) {
     auto number = [&](std::uint32_t& out) {
-        if (hasValue && parseNumber(value, out)) return true;
+        if (hasValue && parseNumber(value, out))
+            return true;
         error = "option '" + key + "' needs a whole number";
         return false;
     };
-    if (key == "devices") return number(o.devices);
-    if (key == "ziv") return number(o.zivIndex);
+    if (key == "devices")
+        return number(o.devices);
+    if (key == "ziv")
+        return number(o.zivIndex);
     if (key == "noopen") {
         std::uint32_t i = 0;
-        if (!number(i)) return false;
+        if (!number(i))
+            return false;
         o.noOpen.push_back(i);
         return true;
     }
@@ -83,7 +89,8 @@ bool parseOption(const std::string& key, const std::string& value, bool hasValue
     }
     const OptionText option{key, value, hasValue};
     for (auto parse : kTargetOptionParsers) {
-        if (parse(option, o.zivSetup, error)) return error.empty();
+        if (parse(option, o.zivSetup, error))
+            return error.empty();
     }
     error = "unknown simulator option '" + key + (hasValue ? "=" + value : "") + "'";
     return false;
@@ -91,7 +98,8 @@ bool parseOption(const std::string& key, const std::string& value, bool hasValue
 
 std::vector<std::uint8_t> junkAnswer() {
     std::vector<std::uint8_t> junk;
-    for (int i = 0; i < 40; ++i) junk.push_back(static_cast<std::uint8_t>(i % 3 ? 'A' + i % 26 : i));
+    for (int i = 0; i < 40; ++i)
+        junk.push_back(static_cast<std::uint8_t>(i % 3 ? 'A' + i % 26 : i));
     return junk;
 }
 
@@ -132,7 +140,8 @@ bool buildSimulation(const std::string& text, SimSetup& setup, std::string& erro
         const bool hasValue = eq != std::string::npos;
         const std::string key = part.substr(0, eq);
         const std::string value = hasValue ? part.substr(eq + 1) : std::string();
-        if (!parseOption(key, value, hasValue, o, error)) return false;
+        if (!parseOption(key, value, hasValue, o, error))
+            return false;
     }
     if (o.devices > 0 && o.zivIndex >= o.devices) {
         error = "option 'ziv' must name one of the devices";
@@ -161,16 +170,17 @@ bool buildSimulation(const std::string& text, SimSetup& setup, std::string& erro
 }
 
 std::string simOptionsHelp() {
-    return std::string("Simulator options (comma-separated):\n"
-           "  devices=N      FTDI devices on the machine (default 1; 0 = none)\n"
-           "  ziv=I          index of the ZIV among them (default 0); the others stay silent\n"
-           "  identity=TEXT  firmware identity the ZIV answers (default ENE_EDID_KB);\n"
-           "                 \\r, \\n and \\xNN give control bytes\n"
-           "  listfail       the FTDI device list cannot be obtained\n"
-           "  noopen=I       device I refuses to open (held by another program)\n"
-           "  silent         the ZIV answers nothing until its reset button starts the\n"
-           "                 bootloader (see reset=)\n"
-           "  junk           the ZIV answers 40 bytes with control characters\n") +
+    return std::string(
+               "Simulator options (comma-separated):\n"
+               "  devices=N      FTDI devices on the machine (default 1; 0 = none)\n"
+               "  ziv=I          index of the ZIV among them (default 0); the others stay silent\n"
+               "  identity=TEXT  firmware identity the ZIV answers (default ENE_EDID_KB);\n"
+               "                 \\r, \\n and \\xNN give control bytes\n"
+               "  listfail       the FTDI device list cannot be obtained\n"
+               "  noopen=I       device I refuses to open (held by another program)\n"
+               "  silent         the ZIV answers nothing until its reset button starts the\n"
+               "                 bootloader (see reset=)\n"
+               "  junk           the ZIV answers 40 bytes with control characters\n") +
            bootloaderOptionsHelp() + kb90OptionsHelp() + edidOptionsHelp() + keyboardOptionsHelp();
 }
 

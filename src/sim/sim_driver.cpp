@@ -9,7 +9,9 @@ public:
     explicit SimDevice(std::shared_ptr<SimZiv> ziv) : ziv_(std::move(ziv)) {}
     ~SimDevice() override { close(); }
 
-    FtStatus resetDevice() override { return guarded([&] { ziv_->resetDevice(); }); }
+    FtStatus resetDevice() override {
+        return guarded([&] { ziv_->resetDevice(); });
+    }
     FtStatus setBaudRate(std::uint32_t baud) override {
         return change([baud](LinkSettings& s) { s.baudRate = baud; });
     }
@@ -33,8 +35,7 @@ public:
     FtStatus getDriverVersion(std::uint32_t& version) override {
         return guarded([&] { version = ziv_->driverVersion(); });
     }
-    FtStatus write(const std::uint8_t* data, std::uint32_t count,
-                   std::uint32_t& written) override {
+    FtStatus write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
         written = 0;
         return guarded([&] { written = ziv_->write(data, count); });
     }
@@ -53,7 +54,8 @@ public:
         return guarded([&] { ziv_->purge(mask & kPurgeRx, mask & kPurgeTx); });
     }
     FtStatus close() override {
-        if (!open_) return FtStatus::InvalidHandle;
+        if (!open_)
+            return FtStatus::InvalidHandle;
         open_ = false;
         ziv_->close();
         return FtStatus::Ok;
@@ -68,7 +70,8 @@ public:
 private:
     template <class F>
     FtStatus guarded(F&& f) {
-        if (!open_) return FtStatus::InvalidHandle;
+        if (!open_)
+            return FtStatus::InvalidHandle;
         f();
         return FtStatus::Ok;
     }
@@ -105,13 +108,15 @@ void SimDriver::setListFails(bool fails) {
 
 void SimDriver::setOpens(std::uint32_t index, bool opens) {
     std::lock_guard lock(mutex_);
-    if (index < entries_.size()) entries_[index].opens = opens;
+    if (index < entries_.size())
+        entries_[index].opens = opens;
 }
 
 FtStatus SimDriver::createDeviceInfoList(std::uint32_t& count) {
     std::lock_guard lock(mutex_);
     count = 0;
-    if (listFails_) return FtStatus::OtherError;
+    if (listFails_)
+        return FtStatus::OtherError;
     count = static_cast<std::uint32_t>(entries_.size());
     return FtStatus::Ok;
 }
@@ -121,11 +126,14 @@ FtStatus SimDriver::open(std::uint32_t index, std::unique_ptr<FtdiDevice>& devic
     std::shared_ptr<SimZiv> ziv;
     {
         std::lock_guard lock(mutex_);
-        if (index >= entries_.size()) return FtStatus::DeviceNotFound;
-        if (!entries_[index].opens) return FtStatus::DeviceNotOpened;
+        if (index >= entries_.size())
+            return FtStatus::DeviceNotFound;
+        if (!entries_[index].opens)
+            return FtStatus::DeviceNotOpened;
         ziv = entries_[index].ziv;
     }
-    if (!ziv->tryOpen()) return FtStatus::DeviceNotOpened;
+    if (!ziv->tryOpen())
+        return FtStatus::DeviceNotOpened;
     device = std::make_unique<SimDevice>(std::move(ziv));
     return FtStatus::Ok;
 }

@@ -65,13 +65,15 @@ std::uint32_t SimZiv::openCount() const {
 }
 
 std::chrono::nanoseconds SimZiv::byteTimeLocked() const {
-    if (!wire_.enabled || settings_.baudRate == 0) return std::chrono::nanoseconds{0};
+    if (!wire_.enabled || settings_.baudRate == 0)
+        return std::chrono::nanoseconds{0};
     // 8N1: start bit, eight data bits, stop bit.
     return std::chrono::nanoseconds(10'000'000'000LL / settings_.baudRate);
 }
 
 void SimZiv::reply(std::span<const std::uint8_t> bytes, std::chrono::microseconds delay) {
-    if (bytes.empty()) return;
+    if (bytes.empty())
+        return;
     const auto byteTime = byteTimeLocked();
     Clock::time_point start = std::max(Clock::now(), writeArrivesAt_) + delay;
     start = std::max(start, lastOut_);
@@ -88,11 +90,14 @@ void SimZiv::reply(std::string_view text, std::chrono::microseconds delay) {
     reply(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), delay);
 }
 
-void SimZiv::switchPersonality(std::unique_ptr<Personality> next) { pending_ = std::move(next); }
+void SimZiv::switchPersonality(std::unique_ptr<Personality> next) {
+    pending_ = std::move(next);
+}
 
 bool SimZiv::tryOpen() {
     std::lock_guard lock(mutex_);
-    if (open_) return false;
+    if (open_)
+        return false;
     open_ = true;
     ++openCount_;
     return true;
@@ -131,7 +136,8 @@ std::uint32_t SimZiv::write(const std::uint8_t* data, std::uint32_t count) {
     txDoneAt_ = std::max(now, txDoneAt_) + byteTimeLocked() * static_cast<long>(count);
     writeArrivesAt_ = txDoneAt_;
     personality_->onBytes(*this, std::span(data, count));
-    if (pending_) personality_ = std::move(pending_);
+    if (pending_)
+        personality_ = std::move(pending_);
     return count;
 }
 
@@ -145,18 +151,22 @@ bool SimZiv::waitLocked(std::unique_lock<std::mutex>& lock, std::uint32_t count,
                         Clock::time_point deadline) {
     for (;;) {
         const auto now = Clock::now();
-        if (availableLocked(now) >= count) return true;
-        if (now >= deadline) return false;
+        if (availableLocked(now) >= count)
+            return true;
+        if (now >= deadline)
+            return false;
         Clock::time_point wakeAt = deadline;
-        if (out_.size() >= count) wakeAt = std::min(wakeAt, out_[count - 1].at);
+        if (out_.size() >= count)
+            wakeAt = std::min(wakeAt, out_[count - 1].at);
         arrived_.wait_until(lock, wakeAt);
     }
 }
 
 std::uint32_t SimZiv::read(std::uint8_t* data, std::uint32_t count) {
     std::unique_lock lock(mutex_);
-    const auto timeout = settings_.readTimeoutMs ? std::chrono::milliseconds(settings_.readTimeoutMs)
-                                                 : ziv::kZeroTimeoutStandIn;
+    const auto timeout = settings_.readTimeoutMs
+                             ? std::chrono::milliseconds(settings_.readTimeoutMs)
+                             : ziv::kZeroTimeoutStandIn;
     waitLocked(lock, count, Clock::now() + timeout);
     const std::uint32_t n = std::min(count, availableLocked(Clock::now()));
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -174,16 +184,20 @@ std::uint32_t SimZiv::queued() const {
 std::uint32_t SimZiv::transmitQueued() const {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
-    if (txDoneAt_ <= now) return 0;
+    if (txDoneAt_ <= now)
+        return 0;
     const auto byteTime = byteTimeLocked();
-    if (byteTime.count() == 0) return 0;
+    if (byteTime.count() == 0)
+        return 0;
     return static_cast<std::uint32_t>((txDoneAt_ - now) / byteTime) + 1;
 }
 
 void SimZiv::purge(bool rx, bool tx) {
     std::lock_guard lock(mutex_);
-    if (rx) out_.clear();
-    if (tx) txDoneAt_ = Clock::now();
+    if (rx)
+        out_.clear();
+    if (tx)
+        txDoneAt_ = Clock::now();
 }
 
 bool SimZiv::waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) {
@@ -195,7 +209,8 @@ bool SimZiv::waitForTransmitted(std::chrono::milliseconds bound) {
     std::unique_lock lock(mutex_);
     const auto deadline = Clock::now() + bound;
     const auto until = std::min(deadline, txDoneAt_);
-    if (until > Clock::now()) arrived_.wait_until(lock, until, [&] { return Clock::now() >= until; });
+    if (until > Clock::now())
+        arrived_.wait_until(lock, until, [&] { return Clock::now() >= until; });
     return txDoneAt_ <= Clock::now();
 }
 

@@ -84,14 +84,16 @@ public:
     template <class T>
     T& targetLocked() {
         auto& slot = targets_[std::type_index(typeid(T))];
-        if (!slot) slot = std::make_shared<T>();
+        if (!slot)
+            slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
 
     // ---- personality side (lock held, called from Personality::onByte) ----
     void reply(std::span<const std::uint8_t> bytes,
                std::chrono::microseconds delay = std::chrono::microseconds{0});
-    void reply(std::string_view text, std::chrono::microseconds delay = std::chrono::microseconds{0});
+    void reply(std::string_view text,
+               std::chrono::microseconds delay = std::chrono::microseconds{0});
     // Takes effect once the current write has been handled.
     void switchPersonality(std::unique_ptr<Personality> next);
     const LinkSettings& settingsLocked() const { return settings_; }

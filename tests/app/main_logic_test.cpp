@@ -74,11 +74,10 @@ TEST_F(MainWindowTest, Version3ZivIsRefusedForOtherTasks) {
 TEST_F(MainWindowTest, MatchingFirmwareArmsTimerRunAndTimerOpensTheTaskWindow) {
     build("identity=ENE_EDID_KB");
     start("ENE KB90XX");
-    EXPECT_EQ(rec_.lines(), (std::vector<std::string>{
-                                "update clear", "show:TUPDATE_FORM",
-                                "update:Current version of FW -> ENE_EDID_KB",
-                                "update:User select -> ENE KB90XX", "Timer_RUN:on",
-                                "hide:TUPDATE_FORM"}));
+    EXPECT_EQ(rec_.lines(), (std::vector<std::string>{"update clear", "show:TUPDATE_FORM",
+                                                      "update:Current version of FW -> ENE_EDID_KB",
+                                                      "update:User select -> ENE KB90XX",
+                                                      "Timer_RUN:on", "hide:TUPDATE_FORM"}));
     EXPECT_FALSE(sim_.ziv->isOpen());
     EXPECT_EQ(log().back(), "ReadThread_UPD start ... ");
     // Only the identity request went over the wire.
@@ -86,8 +85,8 @@ TEST_F(MainWindowTest, MatchingFirmwareArmsTimerRunAndTimerOpensTheTaskWindow) {
 
     rec_.clear();
     logic_->Timer_RUNTimer();
-    EXPECT_EQ(rec_.lines(), (std::vector<std::string>{"Timer_RUN:off", "show:TKB901X_forms",
-                                                      "hide:TForm1"}));
+    EXPECT_EQ(rec_.lines(),
+              (std::vector<std::string>{"Timer_RUN:off", "show:TKB901X_forms", "hide:TForm1"}));
     const auto lines = log();
     EXPECT_EQ(lines[lines.size() - 2], "User select -> ENE KB90XX");
     EXPECT_EQ(lines.back(), "Go to application. End.");

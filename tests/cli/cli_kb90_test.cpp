@@ -13,7 +13,9 @@ namespace {
 
 using ziv::test::CommandRun;
 
-CommandRun runCli(const std::string& args) { return ziv::test::runZivCli(args); }
+CommandRun runCli(const std::string& args) {
+    return ziv::test::runZivCli(args);
+}
 
 bool has(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;

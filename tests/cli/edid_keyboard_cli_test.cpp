@@ -16,7 +16,9 @@ namespace {
 
 using test::CommandRun;
 
-CommandRun run(const std::string& command) { return test::runCommand(command + " 2>&1"); }
+CommandRun run(const std::string& command) {
+    return test::runCommand(command + " 2>&1");
+}
 
 CommandRun cli(const std::string& sim, const std::string& args) {
     return run(std::string(ZIV_BIN_DIR) + "/ziv-cli --sim '" + sim + "' " + args);

@@ -43,7 +43,7 @@ TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
         const auto end = run.out.find_last_not_of('\n');
         const auto start = run.out.rfind('\n', end);
         EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1,
-                                    end - (start == std::string::npos ? 0 : start + 1) + 1),
+                                 end - (start == std::string::npos ? 0 : start + 1) + 1),
                   c.lastLine)
             << c.options << "\n"
             << run.out;

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "drivers/serial_driver.h"
 #include "link/identify.h"
 #include "link/programmer_link.h"
-#include "drivers/serial_driver.h"
 #include "support/ziv_sim_process.h"
 
 namespace ziv {

@@ -24,7 +24,8 @@ inline bool processEventsUntil(const std::function<bool()>& done, int boundMs = 
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > boundMs) return false;
+        if (t.elapsed() > boundMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
     }

@@ -20,9 +20,9 @@ TEST(MainWindowGui, TenWindowsInOrderOnlyMainVisible) {
     auto s = test::simulateForGui("identity=ENE_EDID_KB");
     gui::Application app(s.driver);
     app.mainWindow().show();
-    const char* expected[] = {"TForm1",     "TEDID_form",  "TKB901X_forms", "TKeyboard_testing",
-                              "TTESTING",   "TMEC16_Form", "TITE_FORM",     "TNPCE_FORM",
-                              "TUPDATE_FORM", "TForm_NUVOTON_JTAG"};
+    const char* expected[] = {
+        "TForm1",      "TEDID_form", "TKB901X_forms", "TKeyboard_testing", "TTESTING",
+        "TMEC16_Form", "TITE_FORM",  "TNPCE_FORM",    "TUPDATE_FORM",      "TForm_NUVOTON_JTAG"};
     ASSERT_EQ(app.windows().size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(app.windows()[i]->objectName().toStdString(), expected[i]);

@@ -24,9 +24,9 @@ TEST(IdentityChar, KeepsDigitsLettersDotAndUnderscoreOnly) {
     struct Case {
         std::uint8_t byte;
         const char* shown;
-    } cases[] = {{'0', "0"}, {'9', "9"}, {'A', "A"}, {'Z', "Z"}, {'a', "a"}, {'z', "z"},
-                 {'.', "."}, {'_', "_"}, {'-', " "}, {' ', " "}, {'\r', " "}, {0x00, " "},
-                 {0xFF, " "}, {'@', " "}, {'[', " "}, {'`', " "}, {'{', " "}, {'/', " "}};
+    } cases[] = {{'0', "0"},  {'9', "9"}, {'A', "A"}, {'Z', "Z"}, {'a', "a"},  {'z', "z"},
+                 {'.', "."},  {'_', "_"}, {'-', " "}, {' ', " "}, {'\r', " "}, {0x00, " "},
+                 {0xFF, " "}, {'@', " "}, {'[', " "}, {'`', " "}, {'{', " "},  {'/', " "}};
     for (const auto& c : cases) EXPECT_EQ(toIdentityChar(c.byte), c.shown) << int(c.byte);
     const std::uint8_t answer[] = {'V', '4', '2', '\r', '\n'};
     EXPECT_EQ(identityFromBytes(answer), "V42  ");
@@ -88,7 +88,8 @@ TEST(IdentifyProgrammer, MessagesInOrder) {
           "The programmer is not found or does not respond"}},
         // The MEC16xx form writes neither the count nor the success line.
         {"identity=V42", LinkVariant::Mec16, {"Version FW -> V42"}},
-        {"identity=NPCE", LinkVariant::NuvotonJtag,
+        {"identity=NPCE",
+         LinkVariant::NuvotonJtag,
          {"Version FW -> NPCE", "Communication with programmer installed."}},
         // The keyboard window writes nothing at all.
         {"identity=ITE2", LinkVariant::Keyboard, {}},

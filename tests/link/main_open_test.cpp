@@ -27,8 +27,8 @@ std::vector<std::string> deviceBlock(int n, const std::vector<std::string>& tail
 
 TEST(MainLinkOpen, LogLinesAndIdentityOutcome) {
     using Lines = std::vector<std::string>;
-    Lines answered = deviceBlock(1, {"Read answer version bytes -> 11", "ENE_EDID_KB",
-                                     "FT_SetLatencyTimer OK"});
+    Lines answered =
+        deviceBlock(1, {"Read answer version bytes -> 11", "ENE_EDID_KB", "FT_SetLatencyTimer OK"});
     Lines silent = deviceBlock(1, {"Read answer version bytes -> 0", "NOT ANSWER "});
     Lines twoSilent = deviceBlock(2, {"Read answer version bytes -> 0"});
     for (const auto& l : silent) twoSilent.push_back(l);

@@ -2,6 +2,8 @@
 // Scripted views for the tests: every call a window's logic makes on its view becomes one
 // text line, kept in order (worker threads included).
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -9,8 +11,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/main_logic.h"
 #include "app/update_logic.h"
@@ -34,7 +34,8 @@ public:
     std::vector<std::string> linesOf(const std::string& prefix) const {
         std::vector<std::string> out;
         for (const auto& l : lines())
-            if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+            if (l.rfind(prefix, 0) == 0)
+                out.push_back(l.substr(prefix.size()));
         return out;
     }
     bool contains(const std::string& line) const {
@@ -59,7 +60,6 @@ private:
     std::vector<std::string> lines_;
 };
 
-
 class RecordingMessages final : public LinkMessages {
 public:
     explicit RecordingMessages(Recorder& r) : r_(r) {}
@@ -71,9 +71,7 @@ private:
 
 // Main window, update window and navigator in one; timers are recorded, not run, unless a
 // test fires them itself.
-class RecordingMainViews : public MainWindowView,
-                                 public UpdateWindowView,
-                                 public WindowNavigator {
+class RecordingMainViews : public MainWindowView, public UpdateWindowView, public WindowNavigator {
 public:
     explicit RecordingMainViews(Recorder& r) : r_(r) {}
     void showErrorBox(const std::string& t) override { r_.add("error box:" + t); }

@@ -18,9 +18,11 @@ struct CommandRun {
 inline CommandRun runCommand(const std::string& shellCommand) {
     CommandRun r;
     FILE* pipe = popen(shellCommand.c_str(), "r");
-    if (!pipe) return r;
+    if (!pipe)
+        return r;
     std::array<char, 4096> chunk;
-    while (std::size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) r.out.append(chunk.data(), n);
+    while (std::size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
+        r.out.append(chunk.data(), n);
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;

@@ -12,8 +12,8 @@
 #include "core/windows.h"
 #include "core/worker.h"
 #include "link/identify.h"
-#include "tasks/kb901x_form/kb90_worker.h"
 #include "tasks/kb901x_form/kb90_wiring.h"
+#include "tasks/kb901x_form/kb90_worker.h"
 
 namespace ziv {
 

@@ -134,7 +134,9 @@ void ReadThread_KB90::signal(std::uint8_t signalByte) {
     sendAndAwaitByte(c_.link, signalByte, c_.bounds.byteAnswer);
 }
 
-void ReadThread_KB90::closeDumpFile() { c_.data.dumpFile.reset(); }
+void ReadThread_KB90::closeDumpFile() {
+    c_.data.dumpFile.reset();
+}
 
 void ReadThread_KB90::finish() {
     closeDumpFile();

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "gui/memo.h"
-
 #include "tasks/testconnect/testconnect_logic.h"
 
 namespace ziv::gui {

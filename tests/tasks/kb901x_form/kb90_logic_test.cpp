@@ -1,15 +1,15 @@
-#include "core/time_line.h"
+#include "tasks/kb901x_form/kb90_logic.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "core/time_line.h"
 #include "sim/ene_kb90.h"
 #include "sim/firmware.h"
 #include "sim/sim_config.h"
 #include "tasks/kb901x_form/kb90_recording_view.h"
-#include "tasks/kb901x_form/kb90_logic.h"
 
 namespace ziv {
 namespace {

@@ -1,14 +1,14 @@
-#include "core/colour.h"
+#include "tasks/keyboard/keyboard_logic.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "core/colour.h"
 #include "sim/keyboard_matrix.h"
 #include "sim/sim_config.h"
 #include "support/recorder.h"
-#include "tasks/keyboard/keyboard_logic.h"
 
 namespace ziv {
 namespace {
@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 using test::Recorder;
-
 
 class RecordingKeyboardView final : public KeyboardWindowView, public WindowNavigator {
 public:
