@@ -72,7 +72,7 @@ void MainWindowLogic::MAIN_CONNECTClick() {
                                   d_.startLog,
                                   d_.programFolder,
                                   stopWorker_};
-    worker_.start([context]() mutable { ReadThread_UPD(context).Execute(); });
+    worker_.start([context](std::stop_token) mutable { ReadThread_UPD(context).Execute(); });
 }
 
 void MainWindowLogic::Timer_5SECTimer() {

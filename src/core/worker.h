@@ -7,30 +7,32 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace ziv {
 
 class WorkerThread {
 public:
+    using Body = std::function<void(std::stop_token)>;
+
     WorkerThread() = default;
     ~WorkerThread() { stopAndJoin(); }
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Runs `body` on a new thread (after joining a finished previous one).
-    void start(std::function<void()> body) {
+    // Runs `body` on a new thread (after joining a finished previous one). The body sees the
+    // stop request through its token: the one way any window cancels its worker.
+    void start(Body body) {
         join();
-        stop_ = false;
         running_ = true;
-        thread_ = std::thread([this, body = std::move(body)] {
-            body();
+        thread_ = std::jthread([this, body = std::move(body)](std::stop_token stop) {
+            body(stop);
             running_ = false;
         });
     }
     bool running() const { return running_; }
-    bool stopRequested() const { return stop_; }
-    void requestStop() { stop_ = true; }
+    void requestStop() { thread_.request_stop(); }
     void join() {
         if (thread_.joinable())
             thread_.join();
@@ -41,9 +43,8 @@ public:
     }
 
 private:
-    std::thread thread_;
+    std::jthread thread_;
     std::atomic<bool> running_{false};
-    std::atomic<bool> stop_{false};
 };
 
 // A one-shot or repeating timer on its own thread, for views without an event loop (the

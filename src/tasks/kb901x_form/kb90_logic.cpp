@@ -233,11 +233,11 @@ void Kb90WindowLogic::beginPass(Kb90State state) {
     pass_.blockCounter = 1;
     pass_.succeeded = false;
     state_.store(state);
-    Kb90PassContext context{
-        link_, view_, state_, pass_, externalBoardSelected(), d_.bounds, [this] {
-            return worker_.stopRequested();
-        }};
-    worker_.start([context]() mutable { ReadThread_KB90(std::move(context)).Execute(); });
+    Kb90PassContext context{link_, view_, state_, pass_, externalBoardSelected(), d_.bounds, {}};
+    worker_.start([context](std::stop_token stop) mutable {
+        context.stop = stop;
+        ReadThread_KB90(std::move(context)).Execute();
+    });
 }
 
 void Kb90WindowLogic::EXIT_KB901XClick() {

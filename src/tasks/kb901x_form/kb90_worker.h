@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "core/colour.h"
@@ -57,8 +58,8 @@ struct Kb90PassContext {
     // The ZENTAB board was selected when the pass started.
     bool externalBoard;
     kb90::WaitBounds bounds;
-    // True once the owning window is going away: the pass ends at the next block.
-    std::function<bool()> stopRequested;
+    // Requested once the owning window is going away: the pass ends at the next block.
+    std::stop_token stop;
 };
 
 class ReadThread_KB90 {
@@ -76,7 +77,7 @@ private:
     void closeDumpFile();
     void finish();
     void setGauge(std::uint32_t blocks);
-    bool stopping() const { return c_.stopRequested && c_.stopRequested(); }
+    bool stopping() const { return c_.stop.stop_requested(); }
 
     Kb90PassContext c_;
 };

@@ -73,7 +73,8 @@ void KeyboardWindowLogic::START_SCANClick() {
     view_.setStartScanCaption(keyboard_text::kStop);
     shared_.stopRequest = false;
     view_.setHideEnabled(true);
-    worker_.start([this] { ReadThread_keyboard(link_, shared_, view_).Execute(); });
+    worker_.start(
+        [this](std::stop_token) { ReadThread_keyboard(link_, shared_, view_).Execute(); });
 }
 
 void KeyboardWindowLogic::EXIT_KB_TESTClick() {
