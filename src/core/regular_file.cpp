@@ -1,0 +1,96 @@
+#include "core/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ziv {
+
+namespace {
+
+std::string kindReason(mode_t mode) {
+    if (S_ISDIR(mode))
+        return systemReason(EISDIR);
+    if (S_ISFIFO(mode))
+        return "not a regular file (a FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "not a regular file (a device)";
+    if (S_ISSOCK(mode))
+        return "not a regular file (a socket)";
+    return S_ISREG(mode) ? "" : "not a regular file";
+}
+
+// Closes the descriptor on every path.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string systemReason(int error) {
+    return std::strerror(error);
+}
+
+std::string notRegularOrAbsent(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "" : systemReason(errno);
+    return kindReason(st.st_mode);
+}
+
+FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                         bool allowEmpty) {
+    FileRead result;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
+        result.error = systemReason(errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        result.error = systemReason(errno);
+        return result;
+    }
+    if (result.error = kindReason(st.st_mode); !result.error.empty())
+        return result;
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        result.error = "larger than " + std::to_string(maxBytes) + " bytes";
+        return result;
+    }
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Read to the end rather than trust st_size: a file may change while it is read.
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = systemReason(errno);
+            result.bytes.clear();
+            return result;
+        }
+        if (n == 0)
+            break;
+        if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            result.error = "larger than " + std::to_string(maxBytes) + " bytes";
+            result.bytes.clear();
+            return result;
+        }
+        result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+    }
+    if (result.bytes.empty() && !allowEmpty)
+        result.error = "empty file";
+    return result;
+}
+
+}  // namespace ziv

@@ -1,0 +1,34 @@
+#pragma once
+// Files the program reads or writes must be regular files: a FIFO would block open() for
+// ever, a directory or a device is never a dump, an image or a database. These helpers look
+// before they open and never block on what they find.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ziv {
+
+// Why `path` cannot be used as a file to create or replace: empty when it is absent or a
+// regular file, otherwise the reason ("Is a directory", "not a regular file (a FIFO)", …).
+std::string notRegularOrAbsent(const std::filesystem::path& path);
+
+struct FileRead {
+    std::vector<std::uint8_t> bytes;
+    // Empty when the file was read whole; otherwise the system's reason, or "empty file".
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// Reads a regular, readable file of at most `maxBytes` bytes. A missing file, a directory,
+// a FIFO or device, an unreadable file and (unless `allowEmpty`) an empty one are refused
+// with their reason; so is a file longer than `maxBytes`.
+FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                         bool allowEmpty = false);
+
+// The system's text for an errno value ("No such file or directory").
+std::string systemReason(int error);
+
+}  // namespace ziv
