@@ -46,6 +46,9 @@ WiringOutcome computeWiring(std::string_view entry, int cablePins, bool pin1ToPi
         const auto pin = pinNumber(entry, at + kLeads[i].key.size(), token);
         if (!pin)
             return {true, "'" + token + "' is not a valid integer value"};
+        // Contacts count from 1: pin 0 would give "A0", or "A33" reversed on 32 pins.
+        if (*pin < 1)
+            return {false, wiring_text::kFormatError};
         pins[i] = *pin;
     }
     if (std::any_of(pins.begin(), pins.end(), [cablePins](int p) { return cablePins < p; }))

@@ -1,7 +1,6 @@
 #include "tasks/shared/connection_database.h"
 
-#include <fstream>
-#include <iterator>
+#include "core/regular_file.h"
 
 namespace ziv {
 
@@ -20,11 +19,11 @@ std::vector<std::string> parseConnectionDatabase(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> loadConnectionDatabase(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const FileRead read = readRegularFile(file, kConnectionDatabaseMaxBytes, true);
+    if (!read.ok())
         return std::nullopt;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return parseConnectionDatabase(bytes);
+    return parseConnectionDatabase(
+        std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
 }
 
 }  // namespace ziv

@@ -46,6 +46,8 @@ TEST(Wiring, InstructionFromEntryCableAndOrientation) {
          30,
          true,
          {true, "'123' is not a valid integer value"}},
+        {"KSO3=0 KSI4=2 KSI7=3 KSI6=4 KSI5=5", 32, false, {false, "Error data format!"}},
+        {"KSO3=1 KSI4=2 KSI7=3 KSI6=4 KSI5=00", 30, true, {false, "Error data format!"}},
         {"KSO3=-1 KSI4=2 KSI7=3 KSI6=4 KSI5=5",
          30,
          true,

@@ -1,6 +1,7 @@
 #include "tasks/shared/connection_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -27,11 +28,19 @@ TEST(ConnectionDatabase, EntriesAreLinesUpToEachLineFeed) {
     for (const auto& c : cases) EXPECT_EQ(parseConnectionDatabase(c.bytes), c.entries) << c.bytes;
 }
 
-TEST(ConnectionDatabase, MissingFileIsNothing) {
+// Whatever cannot be read whole as a regular file is treated like a missing database, and
+// nothing blocks or grows without bound on the way.
+TEST(ConnectionDatabase, WhatCannotBeReadIsMissing) {
     test::ScopedTempDir dir;
     EXPECT_FALSE(loadConnectionDatabase(kName).has_value());
-    std::ofstream(dir.path() / kName, std::ios::binary) << "MB KSO3=1\r\nlast";
+    std::ofstream(kName, std::ios::binary) << "MB KSO3=1\r\nlast";
     EXPECT_EQ(loadConnectionDatabase(kName), Lines{"MB KSO3=1"});
+
+    std::filesystem::create_directory("dir");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    std::ofstream("huge", std::ios::binary) << std::string(kConnectionDatabaseMaxBytes + 1, 'x');
+    for (const char* path : {"missing", "dir", "fifo", "/dev/zero", "huge"})
+        EXPECT_FALSE(loadConnectionDatabase(path).has_value()) << path;
 }
 
 }  // namespace
