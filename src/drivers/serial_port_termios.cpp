@@ -68,9 +68,13 @@ Readiness waitUntil(int fd, short events, Clock::time_point deadline) {
             return Readiness::Failed;
         if (r == 0)
             continue;
+        // A hung-up port also reports itself readable (its reads return 0 at once), so the
+        // hang-up is looked at first; otherwise a read would spin until its deadline.
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return Readiness::Failed;
         if (p.revents & events)
             return Readiness::Ready;
-        return Readiness::Failed;  // POLLERR, POLLHUP or POLLNVAL: the other side is gone
+        return Readiness::Failed;
     }
 }
 
