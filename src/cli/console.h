@@ -15,10 +15,16 @@ namespace ziv::cli {
 // whole and in order.
 class Console {
 public:
-    explicit Console(std::ostream& out) : out_(out) {}
+    explicit Console(std::ostream& out, std::ostream& err = std::cerr) : out_(out), err_(err) {}
     void line(const std::string& text) {
         std::lock_guard lock(mutex_);
         out_ << text << '\n' << std::flush;
+    }
+    // The system's reason for a port that did not open or a link that was lost: standard
+    // error, so the memo lines on standard output stay as the window shows them.
+    void reason(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        err_ << text << '\n' << std::flush;
     }
     void errorBox(const std::string& text) { line("error box: " + text); }
     void informationBox(const std::string& text) { line("information box: " + text); }
@@ -26,6 +32,7 @@ public:
 private:
     std::mutex mutex_;
     std::ostream& out_;
+    std::ostream& err_;
 };
 
 struct CommandContext {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,6 +41,29 @@ milliseconds boundedTimeout(std::uint32_t ms) {
 // which of our statuses a failure becomes.
 FtStatus fromLibftdi(int rc, FtStatus onFailure) {
     return rc < 0 ? onFailure : FtStatus::Ok;
+}
+
+// The codes of ftdi_usb_open_dev that say more than "failed".
+constexpr int kOpenDevFailed = -4;  // the USB device could not be opened
+constexpr int kClaimFailed = -5;    // another driver or program holds the interface
+constexpr char kRefusedSetting[] = "the bridge refused the setting";
+
+// The socket as the system names it in sysfs: bus, then the port path ("1-2.3").
+std::string usbLocation(libusb_device* d) {
+    std::array<std::uint8_t, 8> ports{};
+    const int depth = libusb_get_port_numbers(d, ports.data(), ports.size());
+    std::string text = "USB " + std::to_string(libusb_get_bus_number(d));
+    for (int i = 0; i < depth; ++i)
+        text += (i == 0 ? "-" : ".") + std::to_string(ports[static_cast<std::size_t>(i)]);
+    return text;
+}
+
+std::string openReason(int rc) {
+    if (rc == kClaimFailed)
+        return kBusyReason;
+    if (rc == kOpenDevFailed)
+        return "cannot be opened (no permission, or unplugged)";
+    return "cannot be opened";
 }
 
 // The FTDI bridges on the bus, ordered by bus and port path so an index names the same
@@ -89,31 +115,35 @@ public:
     ~LibftdiDevice() override { close(); }
 
     FtStatus resetDevice() override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         readAhead_.clear();
-        return fromLibftdi(ftdi_usb_reset(ctx_.get()), FtStatus::IoError);
+        return transfer(ftdi_usb_reset(ctx_.get()));
     }
     FtStatus setBaudRate(std::uint32_t baud) override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         if (baud == 0 || baud > INT_MAX)
             return FtStatus::InvalidParameter;
-        return fromLibftdi(ftdi_set_baudrate(ctx_.get(), static_cast<int>(baud)),
-                           FtStatus::InvalidParameter);
+        return setting(ftdi_set_baudrate(ctx_.get(), static_cast<int>(baud)),
+                       FtStatus::InvalidParameter);
     }
     FtStatus setDataCharacteristics(std::uint8_t wordLength, FtStopBits stopBits,
                                     FtParity parity) override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         if (wordLength != 7 && wordLength != 8)
             return FtStatus::InvalidParameter;
         const auto bits = wordLength == 7 ? BITS_7 : BITS_8;
         const auto stop = stopBits == FtStopBits::Two ? STOP_BIT_2 : STOP_BIT_1;
-        return fromLibftdi(ftdi_set_line_property(ctx_.get(), bits, stop, parityOf(parity)),
-                           FtStatus::IoError);
+        return setting(ftdi_set_line_property(ctx_.get(), bits, stop, parityOf(parity)),
+                       FtStatus::IoError);
     }
     FtStatus setTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         readTimeout_ = boundedTimeout(readMs);
@@ -124,13 +154,15 @@ public:
         return FtStatus::Ok;
     }
     FtStatus setLatencyTimer(std::uint8_t ms) override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         if (ms == 0)
             return FtStatus::InvalidParameter;
-        return fromLibftdi(ftdi_set_latency_timer(ctx_.get(), ms), FtStatus::IoError);
+        return setting(ftdi_set_latency_timer(ctx_.get(), ms), FtStatus::IoError);
     }
     FtStatus getDriverVersion(std::uint32_t& version) override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         const ftdi_version_info v = ftdi_get_library_version();
@@ -141,18 +173,20 @@ public:
     }
     FtStatus write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
         written = 0;
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         if (count > INT_MAX)
             return FtStatus::InvalidParameter;
         const int rc = ftdi_write_data(ctx_.get(), data, static_cast<int>(count));
         if (rc < 0)
-            return FtStatus::IoError;
+            return transfer(rc);
         written = static_cast<std::uint32_t>(rc);
         return FtStatus::Ok;
     }
     FtStatus read(std::uint8_t* data, std::uint32_t count, std::uint32_t& received) override {
         received = 0;
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         const auto deadline = Clock::now() + readTimeout_;
@@ -161,7 +195,7 @@ public:
             const int chunk = static_cast<int>(std::min<std::uint32_t>(count - received, INT_MAX));
             const int rc = ftdi_read_data(ctx_.get(), data + received, chunk);
             if (rc < 0)
-                return FtStatus::IoError;
+                return transfer(rc);
             received += static_cast<std::uint32_t>(rc);
             if (rc == 0)
                 std::this_thread::sleep_for(kEmptyReadPause);
@@ -170,29 +204,34 @@ public:
     }
     FtStatus getStatus(QueueStatus& status) override {
         status = {};
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
-        if (fetchArrived() < 0)
-            return FtStatus::IoError;
+        if (const int rc = fetchArrived(); rc < 0)
+            return transfer(rc);
         status.receiveQueue = static_cast<std::uint32_t>(readAhead_.size());
         // Writes return only once the bus has taken every byte, so nothing waits to be sent.
         status.transmitQueue = 0;
         return FtStatus::Ok;
     }
     FtStatus purge(std::uint32_t mask) override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         FtStatus status = FtStatus::Ok;
         if (mask & kPurgeRx) {
             readAhead_.clear();
-            if (ftdi_tciflush(ctx_.get()) < 0)
-                status = FtStatus::IoError;
+            if (const int rc = ftdi_tciflush(ctx_.get()); rc < 0)
+                status = transfer(rc);
         }
-        if ((mask & kPurgeTx) && ftdi_tcoflush(ctx_.get()) < 0)
-            status = FtStatus::IoError;
+        if (mask & kPurgeTx) {
+            if (const int rc = ftdi_tcoflush(ctx_.get()); rc < 0)
+                status = transfer(rc);
+        }
         return status;
     }
     FtStatus close() override {
+        failure_.clear();
         if (!ctx_)
             return FtStatus::InvalidHandle;
         const int rc = ftdi_usb_close(ctx_.get());
@@ -201,6 +240,7 @@ public:
         return fromLibftdi(rc, FtStatus::IoError);
     }
     bool waitForQueued(std::uint32_t count, milliseconds bound) override {
+        failure_.clear();
         if (!ctx_)
             return false;
         const auto deadline = Clock::now() + bound;
@@ -210,18 +250,35 @@ public:
             if (Clock::now() >= deadline)
                 return false;
             const int rc = fetchArrived();
-            if (rc < 0)
+            if (rc < 0) {
+                transfer(rc);
                 return false;
+            }
             if (rc == 0)
                 std::this_thread::sleep_for(kEmptyReadPause);
         }
     }
     bool waitForTransmitted(milliseconds) override {
+        failure_.clear();
         // ftdi_write_data returns once the bus has taken the bytes.
         return ctx_ != nullptr;
     }
+    std::string lastFailure() const override { return failure_; }
 
 private:
+    // A transfer on the bus that fails means the bridge has gone from it.
+    FtStatus transfer(int rc) {
+        if (rc >= 0)
+            return FtStatus::Ok;
+        failure_ = kLinkLostReason;
+        return FtStatus::IoError;
+    }
+    FtStatus setting(int rc, FtStatus onFailure) {
+        if (rc < 0)
+            failure_ = kRefusedSetting;
+        return fromLibftdi(rc, onFailure);
+    }
+
     static ftdi_parity_type parityOf(FtParity p) {
         switch (p) {
             case FtParity::Odd:
@@ -257,6 +314,7 @@ private:
     ContextPtr ctx_;
     std::vector<std::uint8_t> readAhead_;
     milliseconds readTimeout_{kZeroTimeoutStandIn};
+    std::string failure_;
 };
 
 class LibftdiDriver final : public FtdiDriver {
@@ -277,20 +335,43 @@ public:
         device.reset();
         ContextPtr ctx(ftdi_new());
         if (!ctx)
-            return FtStatus::OtherError;
+            return refuse(index, FtStatus::OtherError, "USB: the library cannot start");
         const UsbDeviceList devices(ctx.get());
         if (index >= devices.size())
-            return FtStatus::DeviceNotFound;
+            return refuse(index, FtStatus::DeviceNotFound,
+                          "USB device " + std::to_string(index) + ": no longer present");
         // The kernel's serial driver steps aside while we hold the bridge and gets it back at
         // close, so the serial backend finds the port again afterwards.
         ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
-        if (ftdi_usb_open_dev(ctx.get(), devices[index]) < 0)
-            return FtStatus::DeviceNotOpened;
+        if (const int rc = ftdi_usb_open_dev(ctx.get(), devices[index]); rc < 0)
+            return refuse(index, FtStatus::DeviceNotOpened,
+                          usbLocation(devices[index]) + ": " + openReason(rc));
+        {
+            std::lock_guard lock(mutex_);
+            openFailures_.erase(index);
+        }
         device = std::make_unique<LibftdiDevice>(std::move(ctx));
         return FtStatus::Ok;
     }
 
+    std::string openFailure(std::uint32_t index) const override {
+        std::lock_guard lock(mutex_);
+        const auto it = openFailures_.find(index);
+        return it == openFailures_.end() ? std::string() : it->second;
+    }
+
     std::string name() const override { return "libftdi"; }
+
+private:
+    FtStatus refuse(std::uint32_t index, FtStatus status, std::string reason) {
+        std::lock_guard lock(mutex_);
+        openFailures_[index] = std::move(reason);
+        return status;
+    }
+
+    // Windows open devices from their own threads.
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, std::string> openFailures_;
 };
 
 }  // namespace

@@ -68,9 +68,13 @@ Readiness waitUntil(int fd, short events, Clock::time_point deadline) {
             return Readiness::Failed;
         if (r == 0)
             continue;
+        // A hung-up port also reports itself readable (its reads return 0 at once), so the
+        // hang-up is looked at first; otherwise a read would spin until its deadline.
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return Readiness::Failed;
         if (p.revents & events)
             return Readiness::Ready;
-        return Readiness::Failed;  // POLLERR, POLLHUP or POLLNVAL: the other side is gone
+        return Readiness::Failed;
     }
 }
 
@@ -318,15 +322,21 @@ std::error_code TermiosPort::discard(bool receive, bool transmit) {
     return ::tcflush(fd_, which) == 0 ? std::error_code{} : lastError();
 }
 
-bool TermiosPort::waitForQueued(std::size_t count, milliseconds bound) const {
-    if (fd_ < 0)
+bool TermiosPort::waitForQueued(std::size_t count, milliseconds bound,
+                                std::error_code& failure) const {
+    failure.clear();
+    if (fd_ < 0) {
+        failure = errorOf(std::errc::bad_file_descriptor);
         return false;
+    }
     const auto deadline = Clock::now() + bound;
     bool wokeToNothing = false;
     for (;;) {
         int queued = 0;
-        if (::ioctl(fd_, FIONREAD, &queued) != 0)
+        if (::ioctl(fd_, FIONREAD, &queued) != 0) {
+            failure = lastError();
             return false;
+        }
         if (static_cast<std::size_t>(std::max(queued, 0)) >= count)
             return true;
         const auto remaining = deadline - Clock::now();
@@ -335,8 +345,10 @@ bool TermiosPort::waitForQueued(std::size_t count, milliseconds bound) const {
         // An empty queue can be waited on in poll(), which wakes with the first byte.
         if (queued == 0 && !wokeToNothing) {
             const Readiness r = waitUntil(fd_, POLLIN, deadline);
-            if (r == Readiness::Failed)
+            if (r == Readiness::Failed) {
+                failure = errorOf(std::errc::io_error);
                 return false;
+            }
             wokeToNothing = r == Readiness::Ready;
             continue;
         }
@@ -345,15 +357,20 @@ bool TermiosPort::waitForQueued(std::size_t count, milliseconds bound) const {
     }
 }
 
-bool TermiosPort::waitForTransmitted(milliseconds bound) const {
-    if (fd_ < 0)
+bool TermiosPort::waitForTransmitted(milliseconds bound, std::error_code& failure) const {
+    failure.clear();
+    if (fd_ < 0) {
+        failure = errorOf(std::errc::bad_file_descriptor);
         return false;
+    }
     // The system offers no bounded drain, so the output queue is watched in short sleeps.
     const auto deadline = Clock::now() + bound;
     for (;;) {
         int pending = 0;
-        if (::ioctl(fd_, TIOCOUTQ, &pending) != 0)
+        if (::ioctl(fd_, TIOCOUTQ, &pending) != 0) {
+            failure = lastError();
             return false;
+        }
         if (pending <= 0)
             return true;
         const auto remaining = deadline - Clock::now();

@@ -44,8 +44,10 @@ public:
     std::error_code queueCounts(std::uint32_t& receive, std::uint32_t& transmit) const;
     std::error_code discard(bool receive, bool transmit);
 
-    bool waitForQueued(std::size_t count, std::chrono::milliseconds bound) const;
-    bool waitForTransmitted(std::chrono::milliseconds bound) const;
+    // False when the bound passed or the port failed; `failure` tells the two apart.
+    bool waitForQueued(std::size_t count, std::chrono::milliseconds bound,
+                       std::error_code& failure) const;
+    bool waitForTransmitted(std::chrono::milliseconds bound, std::error_code& failure) const;
 
 private:
     int fd_ = -1;

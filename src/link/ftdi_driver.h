@@ -1,7 +1,7 @@
 #pragma once
 // Our own view of the FTDI bridge: the calls the programmer link needs, nothing more.
 // Each backend (simulated ZIV, termios serial port, libftdi) converts its own error codes
-// into FtStatus at its edge.
+// into FtStatus at its edge, and keeps the system's reason as a short text for the operator.
 
 #include <chrono>
 #include <cstdint>
@@ -65,7 +65,16 @@ public:
     virtual bool waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) = 0;
     // Blocks until the transmit queue is empty or `bound` has passed.
     virtual bool waitForTransmitted(std::chrono::milliseconds bound) = 0;
+
+    // Why the most recent call failed, in the system's words; empty when it succeeded or
+    // only ran out of time. A device that is gone says "the link to the ZIV was lost …".
+    virtual std::string lastFailure() const = 0;
 };
+
+// The reason every backend gives for a device that vanished while open.
+inline constexpr char kLinkLostReason[] = "the link to the ZIV was lost (device unplugged?)";
+// The reason for a port that another program holds.
+inline constexpr char kBusyReason[] = "busy (held by another program)";
 
 class FtdiDriver {
 public:
@@ -73,6 +82,9 @@ public:
 
     virtual FtStatus createDeviceInfoList(std::uint32_t& count) = 0;
     virtual FtStatus open(std::uint32_t index, std::unique_ptr<FtdiDevice>& device) = 0;
+    // Why the last open of `index` failed, naming the port ("/dev/ttyUSB0: Permission
+    // denied"); empty when it did not fail.
+    virtual std::string openFailure(std::uint32_t index) const = 0;
     // A short human-readable name of the backend, for diagnostics only.
     virtual std::string name() const = 0;
 };

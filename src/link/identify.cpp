@@ -41,6 +41,11 @@ void say(const IdentifyVariant& v, LinkMessages& m, std::string_view line) {
         m.addLine(std::string(line));
 }
 
+void tellReason(const ProgrammerLink& link, LinkMessages& m) {
+    if (!link.failureReason().empty())
+        m.systemReason(link.failureReason());
+}
+
 }  // namespace
 
 const IdentifyVariant& identifyVariant(LinkVariant variant) {
@@ -65,7 +70,7 @@ ConfigureResult configureDevice(FtdiDevice& device, milliseconds readTimeout,
 IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, LinkMessages& messages,
                                   bool verbose) {
     const IdentifyVariant& v = identifyVariant(variant);
-    link.close();
+    link.beginOpen();
     FtdiDriver& driver = link.driver();
     if (!ftOk(driver.createDeviceInfoList(link.deviceCount))) {
         say(v, messages, link_text::kListFailed);
@@ -80,10 +85,8 @@ IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, Lin
 
     while (link.deviceCount > 0) {
         const std::uint32_t index = --link.deviceCount;
-        if (!ftOk(driver.open(index, link.handle)) || !link.handle) {
-            link.handle.reset();
+        if (!link.openDevice(index))
             continue;
-        }
         if (v.latencyBeforeTimeouts)
             link.handle->setLatencyTimer(link_settings::kLatencyTimerMs);
         configureDevice(*link.handle, v.readTimeout, v.writeTimeout);
@@ -100,6 +103,7 @@ IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, Lin
                 link.handle->setLatencyTimer(link_settings::kLatencyTimerMs);
             if (v.writesSuccessLine && verbose)
                 say(v, messages, link_text::kInstalled);
+            link.opened(v.writesMessages ? &messages : nullptr);
             return IdentifyResult::Ready;
         }
         if (v.writesMismatchLine)
@@ -108,6 +112,8 @@ IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, Lin
         return IdentifyResult::WrongFirmware;
     }
     say(v, messages, v.notFoundText);
+    if (v.writesMessages)
+        tellReason(link, messages);
     return IdentifyResult::NotFound;
 }
 
@@ -173,24 +179,27 @@ std::vector<std::string> openMainLink(ProgrammerLink& link) {
     return log;
 }
 
-void runPortTest(ProgrammerLink& link, LinkMessages& messages) {
+std::uint32_t runPortTest(ProgrammerLink& link, LinkMessages& messages) {
     const IdentifyVariant& v = identifyVariant(LinkVariant::TestWindow);
     link.close();
     messages.addLine("");
     FtdiDriver& driver = link.driver();
     if (!ftOk(driver.createDeviceInfoList(link.deviceCount))) {
         messages.addLine(std::string(link_text::kListFailed));
-        return;
+        return 0;
     }
     if (link.deviceCount == 0) {
         messages.addLine(std::string(link_text::kNoPort));
-        return;
+        return 0;
     }
     messages.addLine(std::string(link_text::kPortCount) + std::to_string(link.deviceCount));
+    std::uint32_t answered = 0;
     for (std::uint32_t n = link.deviceCount; n > 0; --n) {
         const std::uint32_t index = n - 1;
-        if (!ftOk(driver.open(index, link.handle)) || !link.handle) {
-            link.handle.reset();
+        // Each device is an open of its own, with its own reason.
+        link.beginOpen();
+        if (!link.openDevice(index)) {
+            tellReason(link, messages);
             continue;
         }
         messages.addLine(">>>");
@@ -204,8 +213,13 @@ void runPortTest(ProgrammerLink& link, LinkMessages& messages) {
         const std::string identity = link.requestIdentity();
         messages.addLine(identity.empty() ? std::string("No answer")
                                           : "PROG version FW -> " + identity);
+        if (identity.empty())
+            tellReason(link, messages);
+        else
+            ++answered;
         link.close();
     }
+    return answered;
 }
 
 }  // namespace ziv

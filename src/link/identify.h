@@ -56,9 +56,14 @@ public:
     virtual void identityLine(const std::string& identity) {
         addLine(std::string(link_text::kVersionFw) + identity);
     }
+    // Why the port did not open or the device was lost, in the system's words: one line
+    // after the lines that describe the failure. The console writes it to standard error.
+    virtual void systemReason(const std::string& text) { addLine(text); }
 };
 
 // Task-window form. `verbose` false (Nuvoton JTAG) leaves out the identity and success lines.
+// On Ready the link reports a device lost during the operation to `messages` (once), so they
+// must stay valid while the link is open.
 IdentifyResult identifyProgrammer(ProgrammerLink& link, LinkVariant variant, LinkMessages& messages,
                                   bool verbose = true);
 
@@ -69,8 +74,9 @@ bool identifyProgrammerAnyAnswer(ProgrammerLink& link, LinkMessages& messages);
 // (after the banner). Leaves the last opened device open.
 std::vector<std::string> openMainLink(ProgrammerLink& link);
 
-// Test window: reports every device and keeps none open.
-void runPortTest(ProgrammerLink& link, LinkMessages& messages);
+// Test window: reports every device, with the reason of each that fails, and keeps none
+// open. Returns how many devices opened and answered.
+std::uint32_t runPortTest(ProgrammerLink& link, LinkMessages& messages);
 
 // Applies reset, 921600 8N1 and the given timeouts; true for each call that succeeded.
 struct ConfigureResult {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/identify.h"
+
 namespace ziv {
 
 std::string toIdentityChar(std::uint8_t byte) {
@@ -29,7 +31,8 @@ std::uint32_t ProgrammerLink::send(std::uint32_t count) {
     if (!handle)
         return 0;
     count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(buffer.size()));
-    handle->write(buffer.data(), count, transferCount);
+    if (!ftOk(handle->write(buffer.data(), count, transferCount)))
+        noteDeviceFailure();
     return transferCount;
 }
 
@@ -50,7 +53,8 @@ std::uint32_t ProgrammerLink::receive(std::uint32_t count) {
     if (!handle)
         return 0;
     count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(buffer.size()));
-    handle->read(buffer.data(), count, transferCount);
+    if (!ftOk(handle->read(buffer.data(), count, transferCount)))
+        noteDeviceFailure();
     return transferCount;
 }
 
@@ -58,8 +62,10 @@ bool ProgrammerLink::queueStatus() {
     if (!handle)
         return false;
     QueueStatus st;
-    if (!ftOk(handle->getStatus(st)))
+    if (!ftOk(handle->getStatus(st))) {
+        noteDeviceFailure();
         return false;
+    }
     receiveQueueCount = st.receiveQueue;
     transmitQueueCount = st.transmitQueue;
     eventStatus = st.eventStatus;
@@ -69,21 +75,28 @@ bool ProgrammerLink::queueStatus() {
 bool ProgrammerLink::waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) {
     if (!handle)
         return false;
-    return handle->waitForQueued(count, bound);
+    if (handle->waitForQueued(count, bound))
+        return true;
+    noteDeviceFailure();
+    return false;
 }
 
 bool ProgrammerLink::waitForTransmitted(std::chrono::milliseconds bound) {
     if (!handle)
         return false;
-    return handle->waitForTransmitted(bound);
+    if (handle->waitForTransmitted(bound))
+        return true;
+    noteDeviceFailure();
+    return false;
 }
 
 void ProgrammerLink::purge() {
-    if (handle)
-        handle->purge(link_settings::kPurgeBoth);
+    if (handle && !ftOk(handle->purge(link_settings::kPurgeBoth)))
+        noteDeviceFailure();
 }
 
 void ProgrammerLink::close() {
+    messages_ = nullptr;
     if (!handle)
         return;
     handle->close();
@@ -94,6 +107,44 @@ std::string ProgrammerLink::requestIdentity() {
     sendByte(link_settings::kIdentityRequest);
     receive(link_settings::kIdentityAnswerMax);
     return identityFromBytes(received());
+}
+
+void ProgrammerLink::beginOpen() {
+    close();
+    failureReason_.clear();
+    reasonReported_ = false;
+}
+
+bool ProgrammerLink::openDevice(std::uint32_t index) {
+    if (ftOk(driver_->open(index, handle)) && handle)
+        return true;
+    handle.reset();
+    noteFailure(driver_->openFailure(index));
+    return false;
+}
+
+void ProgrammerLink::opened(LinkMessages* messages) {
+    failureReason_.clear();
+    reasonReported_ = false;
+    messages_ = messages;
+}
+
+void ProgrammerLink::noteFailure(const std::string& reason) {
+    if (failureReason_.empty())
+        failureReason_ = reason;
+}
+
+void ProgrammerLink::noteDeviceFailure() {
+    const std::string reason = handle->lastFailure();
+    if (reason.empty())
+        return;
+    noteFailure(reason);
+    // Once per open: an operation that goes on failing after the device is gone must not
+    // fill the memo with the same reason.
+    if (messages_ && !reasonReported_) {
+        reasonReported_ = true;
+        messages_->systemReason(failureReason_);
+    }
 }
 
 }  // namespace ziv

@@ -36,6 +36,8 @@ inline bool identityContains(std::string_view identity, std::string_view word) {
     return identity.find(word) != std::string_view::npos;
 }
 
+class LinkMessages;
+
 class ProgrammerLink {
 public:
     ProgrammerLink(FtdiDriver& driver, std::size_t bufferSize);
@@ -63,6 +65,18 @@ public:
     // Sends 0x42 and reads up to 32 bytes; empty text means no answer.
     std::string requestIdentity();
 
+    // ---- why an open or an operation failed, in the system's words ----
+    // Starts a new open: the reasons and the messages of the previous one are forgotten.
+    void beginOpen();
+    // Opens device `index` into `handle`; a refusal keeps the driver's reason.
+    bool openDevice(std::uint32_t index);
+    // The open found its device: refusals of other devices no longer matter, and the first
+    // failure of this device is reported to `messages` (when given), which must outlive the
+    // open link.
+    void opened(LinkMessages* messages);
+    // The reason of the first failure since the open began; empty when nothing failed.
+    const std::string& failureReason() const { return failureReason_; }
+
     std::span<const std::uint8_t> received() const {
         return {buffer.data(), static_cast<std::size_t>(transferCount)};
     }
@@ -78,7 +92,14 @@ public:
     std::string FirmwareIdentity;
 
 private:
+    void noteFailure(const std::string& reason);
+    // After a call on the device failed or a wait ended early: keeps its reason, if any.
+    void noteDeviceFailure();
+
     FtdiDriver* driver_;
+    LinkMessages* messages_ = nullptr;
+    std::string failureReason_;
+    bool reasonReported_ = false;
 };
 
 }  // namespace ziv

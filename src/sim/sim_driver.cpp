@@ -6,7 +6,8 @@ namespace {
 
 class SimDevice final : public FtdiDevice {
 public:
-    explicit SimDevice(std::shared_ptr<SimZiv> ziv) : ziv_(std::move(ziv)) {}
+    SimDevice(std::shared_ptr<SimZiv> ziv, std::shared_ptr<const std::atomic<bool>> present)
+        : ziv_(std::move(ziv)), present_(std::move(present)) {}
     ~SimDevice() override { close(); }
 
     FtStatus resetDevice() override {
@@ -61,26 +62,47 @@ public:
         return FtStatus::Ok;
     }
     bool waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) override {
-        return open_ && ziv_->waitForQueued(count, bound);
+        return waited([&] { return ziv_->waitForQueued(count, bound); });
     }
     bool waitForTransmitted(std::chrono::milliseconds bound) override {
-        return open_ && ziv_->waitForTransmitted(bound);
+        return waited([&] { return ziv_->waitForTransmitted(bound); });
     }
+    std::string lastFailure() const override { return failure_; }
 
 private:
+    bool unplugged() {
+        if (*present_)
+            return false;
+        failure_ = kLinkLostReason;
+        return true;
+    }
     template <class F>
     FtStatus guarded(F&& f) {
+        failure_.clear();
         if (!open_)
             return FtStatus::InvalidHandle;
+        if (unplugged())
+            return FtStatus::IoError;
         f();
         return FtStatus::Ok;
+    }
+    // A device unplugged during the wait ends it as failed, even if bytes came before.
+    template <class F>
+    bool waited(F&& wait) {
+        failure_.clear();
+        if (!open_ || unplugged())
+            return false;
+        const bool done = wait();
+        return !unplugged() && done;
     }
     FtStatus change(const std::function<void(LinkSettings&)>& c) {
         return guarded([&] { ziv_->applySettings(c); });
     }
 
     std::shared_ptr<SimZiv> ziv_;
+    std::shared_ptr<const std::atomic<bool>> present_;
     bool open_ = true;
+    std::string failure_;
 };
 
 }  // namespace
@@ -112,6 +134,32 @@ void SimDriver::setOpens(std::uint32_t index, bool opens) {
         entries_[index].opens = opens;
 }
 
+void SimDriver::unplug(std::uint32_t index) {
+    std::shared_ptr<SimZiv> ziv;
+    {
+        std::lock_guard lock(mutex_);
+        if (index >= entries_.size())
+            return;
+        *entries_[index].present = false;
+        ziv = entries_[index].ziv;
+        entries_.erase(entries_.begin() + index);
+    }
+    // Wakes a host that waits on the device.
+    ziv->close();
+}
+
+std::string SimDriver::openFailure(std::uint32_t index) const {
+    std::lock_guard lock(mutex_);
+    const auto it = openFailures_.find(index);
+    return it == openFailures_.end() ? std::string() : it->second;
+}
+
+FtStatus SimDriver::refuseOpen(std::uint32_t index, FtStatus status, const char* why) {
+    std::lock_guard lock(mutex_);
+    openFailures_[index] = "simulated device " + std::to_string(index) + ": " + why;
+    return status;
+}
+
 FtStatus SimDriver::createDeviceInfoList(std::uint32_t& count) {
     std::lock_guard lock(mutex_);
     count = 0;
@@ -124,17 +172,25 @@ FtStatus SimDriver::createDeviceInfoList(std::uint32_t& count) {
 FtStatus SimDriver::open(std::uint32_t index, std::unique_ptr<FtdiDevice>& device) {
     device.reset();
     std::shared_ptr<SimZiv> ziv;
+    std::shared_ptr<std::atomic<bool>> present;
+    bool opens = true;
     {
         std::lock_guard lock(mutex_);
-        if (index >= entries_.size())
-            return FtStatus::DeviceNotFound;
-        if (!entries_[index].opens)
-            return FtStatus::DeviceNotOpened;
-        ziv = entries_[index].ziv;
+        if (index < entries_.size()) {
+            ziv = entries_[index].ziv;
+            present = entries_[index].present;
+            opens = entries_[index].opens;
+        }
     }
-    if (!ziv->tryOpen())
-        return FtStatus::DeviceNotOpened;
-    device = std::make_unique<SimDevice>(std::move(ziv));
+    if (!ziv)
+        return refuseOpen(index, FtStatus::DeviceNotFound, "not present");
+    if (!opens || !ziv->tryOpen())
+        return refuseOpen(index, FtStatus::DeviceNotOpened, kBusyReason);
+    {
+        std::lock_guard lock(mutex_);
+        openFailures_.erase(index);
+    }
+    device = std::make_unique<SimDevice>(std::move(ziv), std::move(present));
     return FtStatus::Ok;
 }
 

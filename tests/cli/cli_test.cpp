@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/recorder.h"
@@ -49,6 +52,57 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
     const auto log = ziv::test::readLines(dir.path() / "Start_log.txt");
     EXPECT_NE(std::find(log.begin(), log.end(), "User select -> EDID lcd"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Go to application. End."), log.end());
+}
+
+// Standard output and standard error apart, with the exit status.
+struct SplitRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+SplitRun runZivCliSplit(const std::string& args, const std::filesystem::path& errFile) {
+    const CommandRun r = ziv::test::runCommand(std::string(ZIV_BIN_DIR) + "/ziv-cli " + args +
+                                               " 2>" + errFile.string());
+    std::ifstream in(errFile, std::ios::binary);
+    return {r.out, std::string(std::istreambuf_iterator<char>(in), {}), r.status};
+}
+
+// The system's reason goes to standard error; standard output keeps the window's lines.
+TEST(ZivCli, ReasonsGoToStandardErrorAndNoAnsweringPortFails) {
+    ziv::test::ScopedTempDir dir;
+    const std::string busy0 = "simulated device 0: busy (held by another program)\n";
+    const std::string busy1 = "simulated device 1: busy (held by another program)\n";
+    const std::string missing = "/nonexistent/ziv-tty: No such file or directory\n";
+    const std::string notFound = "The programmer is not found or does not respond\n";
+    const std::string count1 = "\nNumber of VCOM ports found on the machine: 1\n";
+    struct Case {
+        const char* args;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"--sim noopen=0 identify", notFound, busy0, 1},
+        {"--driver serial:/nonexistent/ziv-tty identify", notFound, missing, 1},
+        {"--sim identity=V42 identify", "V42\n", "", 0},
+        {"--sim noopen=0 devices", count1, busy0, 1},
+        {"--driver serial:/nonexistent/ziv-tty devices", count1, missing, 1},
+        {"--sim devices=2,ziv=0,noopen=1 devices",
+         "\nNumber of VCOM ports found on the machine: 2\n>>>\nOpen VCOM0\n"
+         "FTDI DRIVER version -> 21218\nPROG version FW -> ENE_EDID_KB\n",
+         busy1, 0},
+        // Opened but silent: no system reason, and still nothing answered.
+        {"--sim silent devices",
+         count1 + ">>>\nOpen VCOM0\nFTDI DRIVER version -> 21218\nNo answer\n", "", 1},
+        {"--sim devices=0 devices", "\nVCOM port is not found on the machine!\n", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const SplitRun r = runZivCliSplit(c.args, dir.path() / "stderr.txt");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 TEST(ZivCli, HelpDocumentsCommandsDriversAndSimulatorOptions) {

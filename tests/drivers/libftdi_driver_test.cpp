@@ -19,6 +19,7 @@ TEST(LibftdiDriver, OpeningPastTheListFails) {
     std::unique_ptr<FtdiDevice> device;
     EXPECT_NE(driver->open(count, device), FtStatus::Ok);
     EXPECT_EQ(device, nullptr);
+    EXPECT_FALSE(driver->openFailure(count).empty()) << "a refused open says why";
     EXPECT_EQ(driver->name(), "libftdi");
 }
 

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,9 +58,13 @@ public:
         ::cfmakeraw(&t);
         setAttributes(t);
     }
-    ~TestPty() {
+    ~TestPty() { hangUp(); }
+
+    // Ends the master side, as a served ZIV that stops or an adapter that is pulled out.
+    void hangUp() {
         if (master_ >= 0)
             ::close(master_);
+        master_ = -1;
     }
     TestPty(const TestPty&) = delete;
     TestPty& operator=(const TestPty&) = delete;
@@ -151,30 +159,108 @@ TEST(SerialDeviceList, SystemListEndsWhereItsCountSays) {
     EXPECT_EQ(device, nullptr);
 }
 
-TEST(SerialDeviceList, OpenFailuresAreReported) {
-    char regularFile[] = "/tmp/ziv-serial-test-XXXXXX";
-    const int fd = ::mkstemp(regularFile);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+// The reason the serial backend gives when `path` does not open.
+std::string openReasonOf(const std::string& path) {
+    auto driver = makeSerialDriver({path});
+    std::unique_ptr<FtdiDevice> device;
+    driver->open(0, device);
+    return driver->openFailure(0);
+}
+
+// openReasonOf in a child process that runs as an ordinary user; nothing when the child
+// cannot drop its rights.
+std::optional<std::string> openReasonAsOrdinaryUser(const std::string& path) {
+    constexpr uid_t kNobody = 65534;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string reason = "cannot drop rights";
+        if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+            reason = openReasonOf(path);
+        const ssize_t written = ::write(pipeFds[1], reason.data(), reason.size());
+        ::_exit(written == static_cast<ssize_t>(reason.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string reason;
+    std::array<char, 256> chunk{};
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk.data(), chunk.size())) > 0;)
+        reason.append(chunk.data(), static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || reason == "cannot drop rights")
+        return std::nullopt;
+    return reason;
+}
+
+TEST(SerialDeviceList, OpenFailuresAreReportedWithTheSystemsReason) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ziv-serial-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string regularFile = (dir / "plain-file").string();
+    const std::string lockedFile = (dir / "no-permission").string();
+    for (const auto& file : {regularFile, lockedFile}) {
+        const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << file;
+        ::close(fd);
+    }
+    ASSERT_EQ(::chmod(lockedFile.c_str(), 0), 0);
+    TestPty pty;
+    ASSERT_FALSE(pty.slavePath().empty()) << "no pseudo-terminal";
+    // Another open holds the pseudo-terminal exclusively.
+    std::unique_ptr<FtdiDevice> holder;
+    ASSERT_EQ(makeSerialDriver({pty.slavePath()})->open(0, holder), FtStatus::Ok);
+
     struct Case {
         const char* what;
-        std::vector<std::string> paths;
-        std::uint32_t index;
+        std::string path;
         FtStatus expected;
+        std::string reason;
     };
     const Case cases[] = {
-        {"missing path", {"/nonexistent/ziv-tty"}, 0, FtStatus::DeviceNotFound},
-        {"not a terminal", {regularFile}, 0, FtStatus::DeviceNotOpened},
-        {"index past the list", {regularFile}, 1, FtStatus::DeviceNotFound},
+        {"missing path", "/nonexistent/ziv-tty", FtStatus::DeviceNotFound,
+         "/nonexistent/ziv-tty: No such file or directory"},
+        {"a directory", dir.string(), FtStatus::OtherError, dir.string() + ": Is a directory"},
+        {"not a terminal", regularFile, FtStatus::DeviceNotOpened,
+         regularFile + ": not a terminal"},
+        {"held by another open", pty.slavePath(), FtStatus::DeviceNotOpened,
+         pty.slavePath() + ": busy (held by another program)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto driver = makeSerialDriver(c.paths);
+        auto driver = makeSerialDriver({c.path});
         std::unique_ptr<FtdiDevice> device;
-        EXPECT_EQ(driver->open(c.index, device), c.expected);
+        EXPECT_EQ(driver->open(0, device), c.expected);
         EXPECT_EQ(device, nullptr);
+        EXPECT_EQ(driver->openFailure(0), c.reason);
     }
-    ::unlink(regularFile);
+
+    // The administrator may open any file, so the refusal is seen from an ordinary user.
+    const std::optional<std::string> denied =
+        ::geteuid() == 0 ? openReasonAsOrdinaryUser(lockedFile) : openReasonOf(lockedFile);
+    ASSERT_TRUE(denied) << "could not open as an ordinary user";
+    EXPECT_EQ(*denied, lockedFile + ": Permission denied");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SerialDeviceList, IndexPastTheListAndASuccessfulOpenAfterARefusal) {
+    TestPty pty;
+    ASSERT_FALSE(pty.slavePath().empty()) << "no pseudo-terminal";
+    auto driver = makeSerialDriver({pty.slavePath()});
+    std::unique_ptr<FtdiDevice> device;
+    EXPECT_EQ(driver->open(1, device), FtStatus::DeviceNotFound);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_FALSE(driver->openFailure(1).empty());
+    std::unique_ptr<FtdiDevice> holder;
+    ASSERT_EQ(driver->open(0, holder), FtStatus::Ok);
+    ASSERT_EQ(driver->open(0, device), FtStatus::DeviceNotOpened);
+    EXPECT_FALSE(driver->openFailure(0).empty());
+    holder.reset();
+    ASSERT_EQ(driver->open(0, device), FtStatus::Ok);
+    EXPECT_EQ(driver->openFailure(0), "") << "an open that worked leaves no old reason behind";
 }
 
 TEST_F(SerialDriverTest, SecondOpenFailsWhileTheFirstHoldsThePort) {
@@ -457,6 +543,42 @@ TEST_F(SerialDriverTest, PurgeAndResetEmptyWhatTheyShould) {
         ASSERT_EQ(device->getStatus(status), FtStatus::Ok);
         EXPECT_EQ(status.receiveQueue, c.leftQueued);
         EXPECT_EQ(readFrom(*device, 5).size(), c.leftQueued);
+    }
+}
+
+// ---- reasons of the calls on an open port ----
+
+TEST_F(SerialDriverTest, OnlyAFailedCallLeavesAReason) {
+    auto device = openConfigured();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->setBaudRate(123457), FtStatus::InvalidParameter);
+    EXPECT_EQ(device->lastFailure(), pty.slavePath() + ": Invalid argument");
+    EXPECT_EQ(device->setBaudRate(921600), FtStatus::Ok);
+    EXPECT_EQ(device->lastFailure(), "");
+    // Running out of time is no failure of the port.
+    EXPECT_TRUE(readFrom(*device, 4).empty());
+    EXPECT_EQ(device->lastFailure(), "");
+    EXPECT_FALSE(device->waitForQueued(1, 20ms));
+    EXPECT_EQ(device->lastFailure(), "");
+}
+
+TEST_F(SerialDriverTest, APortWhoseOtherSideIsGoneSaysTheLinkWasLost) {
+    auto device = openConfigured();
+    ASSERT_TRUE(device);
+    pty.hangUp();
+    std::uint8_t byte = 0x42;
+    std::uint32_t n = 0;
+    const std::pair<const char*, std::function<bool()>> calls[] = {
+        {"write", [&] { return ftOk(device->write(&byte, 1, n)); }},
+        {"read", [&] { return ftOk(device->read(&byte, 1, n)); }},
+        {"wait for bytes", [&] { return device->waitForQueued(1, 5000ms); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        const auto start = Clock::now();
+        EXPECT_FALSE(call());
+        EXPECT_LT(since(start), kSlack) << "a lost port must not wait out the bound";
+        EXPECT_EQ(device->lastFailure(), kLinkLostReason);
     }
 }
 

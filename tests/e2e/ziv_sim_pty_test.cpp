@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "drivers/serial_driver.h"
+#include "link/exchanges.h"
 #include "link/identify.h"
 #include "link/programmer_link.h"
+#include "support/run_command.h"
 #include "support/ziv_sim_process.h"
 
 namespace ziv {
@@ -147,6 +149,53 @@ TEST(ZivSimPty, IdentifyProgrammerThroughThePseudoTerminal) {
             link.close();
         }
     }
+}
+
+TEST(ZivSimPty, PortHeldByAnotherOpenIsNamedBusy) {
+    ZivSimProcess sim({"identity=ENE_EDID_KB"});
+    const std::string path = sim.firstLine();
+    auto driver = makeSerialDriver({path});
+    std::unique_ptr<FtdiDevice> holder;
+    ASSERT_EQ(driver->open(0, holder), FtStatus::Ok);
+    const std::string busy = path + ": busy (held by another program)";
+
+    ProgrammerLink link(*driver, link_settings::kMainBufferSize);
+    RecordedMessages messages;
+    EXPECT_EQ(identifyProgrammer(link, LinkVariant::Kb90, messages), IdentifyResult::NotFound);
+    EXPECT_EQ(messages.lines, (std::vector<std::string>{std::string(link_text::kPortCount) + "1",
+                                                        std::string(link_text::kNotFound), busy}));
+
+    // ziv-cli says the same on standard error, leaving standard output as it was.
+    const test::CommandRun cli =
+        test::runCommand(std::string(ZIV_BIN_DIR) + "/ziv-cli --driver serial:" + path +
+                         " identify 2>&1 >/dev/null");
+    EXPECT_EQ(cli.out, busy + "\n");
+    EXPECT_EQ(cli.status, 1);
+}
+
+TEST(ZivSimPty, KilledZivSimIsALinkLostOnceAndAPortGoneAtTheNextOpen) {
+    ZivSimProcess sim({"identity=ENE_EDID_KB"});
+    const std::string path = sim.firstLine();
+    auto driver = makeSerialDriver({path});
+    ProgrammerLink link(*driver, link_settings::kMainBufferSize);
+    RecordedMessages messages;
+    ASSERT_EQ(identifyProgrammer(link, LinkVariant::Kb90, messages), IdentifyResult::Ready);
+    messages.lines.clear();
+
+    sim.signal(SIGKILL);
+    ASSERT_TRUE(sim.waitExit(kExitBound));
+    constexpr auto kBound = 2000ms;
+    const auto start = Clock::now();
+    EXPECT_FALSE(sendAndAwaitByte(link, 'v', kBound));
+    EXPECT_FALSE(awaitExactly(link, 257, kBound));
+    EXPECT_LT(since(start), kLinkTimeout) << "a lost link ends the exchanges at once";
+    EXPECT_EQ(messages.lines, std::vector<std::string>{kLinkLostReason});
+
+    RecordedMessages next;
+    EXPECT_EQ(identifyProgrammer(link, LinkVariant::Kb90, next), IdentifyResult::NotFound);
+    EXPECT_EQ(next.lines, (std::vector<std::string>{std::string(link_text::kPortCount) + "1",
+                                                    std::string(link_text::kNotFound),
+                                                    path + ": No such file or directory"}));
 }
 
 TEST(ZivSimPty, ZivSimEndsOnEveryStopRequest) {

@@ -60,11 +60,13 @@ EdidWindowLogic::EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, EdidWindowV
       view_(view),
       navigator_(navigator),
       bounds_(bounds),
+      memo_(std::make_unique<MemoMessages>(view_)),
       link_(*driver_, kLinkBufferSize) {}
 
+EdidWindowLogic::~EdidWindowLogic() = default;
+
 bool EdidWindowLogic::openLink() {
-    MemoMessages messages(view_);
-    return identifyProgrammer(link_, LinkVariant::Edid, messages) == IdentifyResult::Ready;
+    return identifyProgrammer(link_, LinkVariant::Edid, *memo_) == IdentifyResult::Ready;
 }
 
 void EdidWindowLogic::addDump(const Image& image) {

@@ -66,6 +66,7 @@ class EdidWindowLogic {
 public:
     EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, EdidWindowView& view,
                     WindowNavigator& navigator, edid::Bounds bounds = edid::kBounds);
+    ~EdidWindowLogic();
 
     EdidOutcome EDID_READClick();
     EdidOutcome EDID_WRITEClick();
@@ -84,6 +85,8 @@ private:
     EdidWindowView& view_;
     WindowNavigator& navigator_;
     edid::Bounds bounds_;
+    // Lives with the window: the open link reports a lost device to it.
+    std::unique_ptr<MemoMessages> memo_;
     ProgrammerLink link_;
 };
 

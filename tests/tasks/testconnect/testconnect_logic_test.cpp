@@ -28,9 +28,10 @@ TEST(PortTest, Reports) {
          {"", "Number of VCOM ports found on the machine: 2", ">>>", "Open VCOM1",
           "FTDI DRIVER version -> 21218", "No answer", ">>>", "Open VCOM0",
           "FTDI DRIVER version -> 21218", "PROG version FW -> V42"}},
-        // A device another program holds is skipped without a word.
+        // A device another program holds gets no block, only the system's reason.
         {"devices=2,ziv=0,noopen=1,identity=V42",
-         {"", "Number of VCOM ports found on the machine: 2", ">>>", "Open VCOM0",
+         {"", "Number of VCOM ports found on the machine: 2",
+          "simulated device 1: busy (held by another program)", ">>>", "Open VCOM0",
           "FTDI DRIVER version -> 21218", "PROG version FW -> V42"}},
     };
     for (const auto& c : cases) {
