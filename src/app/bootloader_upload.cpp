@@ -67,7 +67,7 @@ ProbeResult probe(ProgrammerLink& link, const WakeUpInputs& in, Clock::time_poin
         const bool statusOk = link.queueStatus();
         if (in.fiveSecondsElapsed || Clock::now() >= deadline || !statusOk)
             return ProbeResult::NoReset;
-        if (in.stopRequested)
+        if (in.stop.stop_requested())
             return ProbeResult::Stopped;
         if (link.receiveQueueCount > 0)
             return ProbeResult::Answered;
@@ -183,14 +183,14 @@ std::string dataRecord(const HexImage& image, std::uint32_t address) {
 
 std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
                          UpdateWindowView& update, const BootloaderBounds& bounds,
-                         const std::atomic<bool>& stopRequested) {
+                         std::stop_token stop) {
     sendText(link, boot_bytes::kProgramFlash);
     if (!awaitReply(link, boot_link::kProgramReplyLength, bounds.programReply)) {
         noAnswer(update, "\"pf\"", bounds.programReply);
         return upgradeFailed(update);
     }
     for (std::uint32_t a = 0; a <= image.lastUsed; a += boot_link::kRecordBytes) {
-        if (stopRequested)
+        if (stop.stop_requested())
             return upload_outcome::kUpgradeError;
         sendText(link, dataRecord(image.image, a));
         if (!drainTransmit(link, bounds.transmitDrain)) {

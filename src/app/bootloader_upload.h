@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "app/hex_image.h"
@@ -79,7 +80,7 @@ bool enterBootloader(ProgrammerLink& link);
 struct WakeUpInputs {
     MainWindowTimers& timers;
     std::atomic<bool>& fiveSecondsElapsed;
-    const std::atomic<bool>& stopRequested;
+    std::stop_token stop;
     const BootloaderBounds& bounds;
 };
 
@@ -95,7 +96,7 @@ std::string dataRecord(const HexImage& image, std::uint32_t address);
 // upload's outcome text.
 std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
                          UpdateWindowView& update, const BootloaderBounds& bounds,
-                         const std::atomic<bool>& stopRequested);
+                         std::stop_token stop);
 
 // Sends "g" and waits for its reply; false (with a line) when none comes in time.
 bool leaveBootloader(ProgrammerLink& link, UpdateWindowView& update,

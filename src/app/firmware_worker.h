@@ -4,7 +4,9 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "app/bootloader_upload.h"
 #include "app/start_log.h"
@@ -34,8 +36,10 @@ struct FirmwareWorkerContext {
     const StartLog& startLog;
     // The folder that holds the program's executable (firmware images live there).
     std::filesystem::path programFolder;
-    // Set when the owning window goes away; long waits give up early.
-    const std::atomic<bool>& stopRequested;
+    // Requested when the owning window goes away; long waits give up early.
+    std::stop_token stop;
+    // EXIT on the update window: it may cancel the version-3 wait for the reset button.
+    UpdateExit& updateExit;
     BootloaderBounds bootloaderBounds{};
     Version3Bounds version3Bounds{};
 };
@@ -45,19 +49,27 @@ inline constexpr char kCurrentVersion[] = "Current version of FW -> ";
 inline constexpr char kUserSelect[] = "User select -> ";
 }  // namespace update_text
 
+// How a firmware check ended.
+enum class FirmwareCheck { AlreadyRunning, Updated, Failed };
+
+// The identity text that the ZIV must answer with, for the task `caption`, when it answered
+// `identity` at Start: the task's firmware, or version 19 for a version-3 ZIV. Empty for a
+// caption that is no task.
+std::string_view requiredFirmware(const std::string& identity, const std::string& caption);
+
 class ReadThread_UPD {
 public:
     explicit ReadThread_UPD(FirmwareWorkerContext context) : c_(std::move(context)) {}
     // The thread body; always ends with the link closed.
-    void Execute();
+    FirmwareCheck Execute();
 
-    // Loads the task's image and sends it to the woken bootloader; returns the outcome text.
-    std::string uploadHexImage(const std::string& caption);
+    // Reports the checked image and sends it to the woken bootloader; returns the outcome text.
+    std::string uploadHexImage(const LoadedHexImage& image);
 
 private:
-    void runVersion3Update();
-    void ready();
-    void failed();
+    FirmwareCheck runVersion3Update();
+    FirmwareCheck ready(FirmwareCheck how);
+    FirmwareCheck failed();
     void reportOutcome(const std::string& outcome);
 
     FirmwareWorkerContext c_;

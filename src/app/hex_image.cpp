@@ -1,8 +1,9 @@
 #include "app/hex_image.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
+
+#include "core/regular_file.h"
 
 namespace ziv {
 
@@ -113,39 +114,45 @@ std::optional<std::uint32_t> lastUsedAddress(const HexImage& image) {
     return std::nullopt;
 }
 
-LoadedHexImage loadHexImage(const std::filesystem::path& file, UpdateWindowView& update) {
+LoadedHexImage readHexImage(const std::filesystem::path& file) {
     LoadedHexImage result;
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(file, ec))
-        in.open(file, std::ios::binary);
-    if (!in.is_open()) {
-        update.addLine(hex_text::kNotFound + file.string() + hex_text::kNotFoundTail);
+    FileRead read = readRegularFile(file, kHexFileSizeLimit, /*allowEmpty=*/true);
+    if (!read.ok()) {
+        result.report.push_back(hex_text::kNotFound + file.string() + hex_text::kNotFoundTail);
         result.failure = upload_outcome::kFileSearchError;
         return result;
     }
-    std::vector<std::uint8_t> buffer(kHexFileBufferSize);
-    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-    buffer.resize(static_cast<std::size_t>(in.gcount()));
-    const bool moreInFile =
-        buffer.size() == kHexFileBufferSize && in.peek() != std::ifstream::traits_type::eof();
-    update.addLine(hex_text::kLoaded + file.string() + ")");
-    in.close();
+    std::vector<std::uint8_t>& buffer = read.bytes;
+    const bool moreInFile = buffer.size() > kHexFileBufferSize;
+    if (moreInFile)
+        buffer.resize(kHexFileBufferSize);
+    result.report.push_back(hex_text::kLoaded + file.string() + ")");
 
     result.image.fill(kErasedByte);
-    update.addLine(hex_text::kBytesRead + std::to_string(buffer.size()));
+    result.report.push_back(hex_text::kBytesRead + std::to_string(buffer.size()));
 
     const bool decoded = decodeHexImage(buffer, moreInFile, result.image);
     const auto last = lastUsedAddress(result.image);
     // An image with nothing but erased bytes would only wipe the ZIV's firmware.
     if (!decoded || !last) {
-        update.addLine(hex_text::kWrongFormat);
+        result.report.push_back(hex_text::kWrongFormat);
         result.failure = upload_outcome::kFileFormatError;
         return result;
     }
     result.lastUsed = *last;
-    update.addLine(hex_text::kLastAddress + hex4(result.lastUsed));
-    update.setGaugeMax(result.lastUsed);
+    result.report.push_back(hex_text::kLastAddress + hex4(result.lastUsed));
+    return result;
+}
+
+void reportHexImage(const LoadedHexImage& image, UpdateWindowView& update) {
+    for (const auto& line : image.report) update.addLine(line);
+    if (image.failure.empty())
+        update.setGaugeMax(image.lastUsed);
+}
+
+LoadedHexImage loadHexImage(const std::filesystem::path& file, UpdateWindowView& update) {
+    LoadedHexImage result = readHexImage(file);
+    reportHexImage(result, update);
     return result;
 }
 

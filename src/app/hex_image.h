@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/update_logic.h"
 
@@ -16,6 +17,9 @@ namespace ziv {
 
 inline constexpr std::size_t kHexImageSize = 0x1800;
 inline constexpr std::size_t kHexFileBufferSize = 32768;
+// A HEX file for the 6 KiB area is some 17 KB; a file past this size is no firmware image and
+// is not read at all (only its first kHexFileBufferSize bytes would count anyway).
+inline constexpr std::size_t kHexFileSizeLimit = 1024 * 1024;
 inline constexpr std::uint8_t kErasedByte = 0xFF;
 
 using HexImage = std::array<std::uint8_t, kHexImageSize>;
@@ -50,10 +54,20 @@ struct LoadedHexImage {
     std::string failure;
     HexImage image{};
     std::uint32_t lastUsed = 0;
+    // The loader's memo lines, in order, up to the failure if any.
+    std::vector<std::string> report;
 };
 
-// Finds, reads and decodes a task's firmware file, reporting to the update window (memo
-// lines, and the gauge maximum set to the last used address).
+// Finds, reads and decodes a task's firmware file without reporting it yet, so that the
+// worker can refuse a bad image before anything is sent to the ZIV. Only a regular file is
+// read (a FIFO or a directory counts as not found), and nothing here blocks.
+LoadedHexImage readHexImage(const std::filesystem::path& file);
+
+// The loader's report: its memo lines, and the gauge maximum set to the last used address
+// when the image is good.
+void reportHexImage(const LoadedHexImage& image, UpdateWindowView& update);
+
+// readHexImage, then reportHexImage.
 LoadedHexImage loadHexImage(const std::filesystem::path& file, UpdateWindowView& update);
 
 }  // namespace ziv

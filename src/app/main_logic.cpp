@@ -9,7 +9,6 @@ MainWindowLogic::MainWindowLogic(MainWindowDeps deps)
     : d_(std::move(deps)), link_(*d_.driver, link_settings::kMainBufferSize) {}
 
 MainWindowLogic::~MainWindowLogic() {
-    stopWorker_ = true;
     worker_.stopAndJoin();
 }
 
@@ -62,7 +61,6 @@ void MainWindowLogic::MAIN_CONNECTClick() {
         return;
     }
     d_.startLog.append({main_text::kWorkerStart});
-    stopWorker_ = false;
     FirmwareWorkerContext context{link_,
                                   d_.update,
                                   d_.navigator,
@@ -71,8 +69,12 @@ void MainWindowLogic::MAIN_CONNECTClick() {
                                   UpdateFiveSecondsElapsed,
                                   d_.startLog,
                                   d_.programFolder,
-                                  stopWorker_};
-    worker_.start([context](std::stop_token) mutable { ReadThread_UPD(context).Execute(); });
+                                  {},
+                                  *updateExit_};
+    worker_.start([this, context](std::stop_token stop) mutable {
+        context.stop = std::move(stop);
+        lastCheck_ = ReadThread_UPD(context).Execute();
+    });
 }
 
 void MainWindowLogic::Timer_5SECTimer() {

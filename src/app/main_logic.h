@@ -60,6 +60,10 @@ public:
     void waitForWorker() { worker_.join(); }
     const ProgrammerLink& link() const { return link_; }
     bool updateFiveSecondsElapsed() const { return UpdateFiveSecondsElapsed; }
+    // How the last firmware check ended; meaningful once the worker has been joined.
+    FirmwareCheck lastFirmwareCheck() const { return lastCheck_; }
+    // The update window's EXIT, which the worker may hand a cancel while it waits.
+    const std::shared_ptr<UpdateExit>& updateExit() const { return updateExit_; }
 
 private:
     MainWindowDeps d_;
@@ -67,7 +71,8 @@ private:
     mutable std::mutex selectorMutex_;
     int selectorIndex_ = 0;
     std::atomic<bool> UpdateFiveSecondsElapsed{false};
-    std::atomic<bool> stopWorker_{false};
+    std::atomic<FirmwareCheck> lastCheck_{FirmwareCheck::Failed};
+    std::shared_ptr<UpdateExit> updateExit_ = std::make_shared<UpdateExit>();
     WorkerThread worker_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Start_log.txt": a trace of how Start found the ZIV. Each group of lines is appended and
-// the file closed again; a file that cannot be opened loses its lines silently.
+// the file closed again; a file that cannot be opened, or is not a regular file (a FIFO, a
+// directory), loses its lines silently and holds nothing up.
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,9 @@
 #pragma once
 // The update window: where the firmware check and update report to the operator.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/windows.h"
@@ -26,10 +28,37 @@ public:
     virtual void showInformationBox(const std::string& text) = 0;
 };
 
+// What EXIT means while the firmware worker runs. During the version-3 wait for the reset
+// button it cancels the wait; from the end of that wait until the worker is done it does
+// nothing (the button is on its way to being disabled); otherwise it closes the window. The
+// worker's thread and the user-interface thread settle a click that meets the wait's end
+// with one atomic state, so a cancel is either seen by the worker or has no effect.
+class UpdateExit {
+public:
+    enum class Click { Close, CancelledWait, Ignored };
+
+    // User-interface thread: an EXIT click.
+    Click click();
+
+    // Worker: the wait begins (EXIT now cancels it).
+    void beginWait() { state_ = State::Waiting; }
+    bool cancelRequested() const { return state_ == State::Cancelled; }
+    // Worker: the wait is over; true when EXIT cancelled it first.
+    bool endWait();
+    // Worker: the update is over; EXIT closes the window again.
+    void finish() { state_ = State::Idle; }
+
+private:
+    enum class State { Idle, Waiting, Cancelled, Updating };
+    std::atomic<State> state_{State::Idle};
+};
+
 class UpdateWindowLogic {
 public:
-    UpdateWindowLogic(UpdateWindowView& view, WindowNavigator& navigator)
-        : view_(view), navigator_(navigator) {}
+    // `exit`, when given, is shared with the firmware worker that may be waiting.
+    UpdateWindowLogic(UpdateWindowView& view, WindowNavigator& navigator,
+                      std::shared_ptr<UpdateExit> exit = nullptr)
+        : view_(view), navigator_(navigator), exit_(std::move(exit)) {}
 
     void SpeedButton_UPD_EXITClick();
     void TimerMSGTimer();
@@ -39,6 +68,7 @@ public:
 private:
     UpdateWindowView& view_;
     WindowNavigator& navigator_;
+    std::shared_ptr<UpdateExit> exit_;
 };
 
 }  // namespace ziv

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "app/main_window.h"
 #include "core/colour.h"
 #include "gui/ui_queue.h"
 
@@ -12,9 +13,15 @@ namespace ziv::gui {
 
 namespace {
 constexpr int kTimerMsgMs = 200;
-}
 
-TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
+// The main window's worker runs the update this window reports; EXIT shares its state.
+std::shared_ptr<UpdateExit> mainWindowsUpdateExit(WindowRegistry& registry) {
+    auto* main = dynamic_cast<TForm1*>(registry.window(WindowId::Main));
+    return main ? main->logic().updateExit() : nullptr;
+}
+}  // namespace
+
+TUPDATE_FORM::TUPDATE_FORM(WindowRegistry& registry)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowStaysOnTopHint) {
     setObjectName("TUPDATE_FORM");
@@ -36,7 +43,7 @@ TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
     layout->addWidget(SpeedButton_UPD_EXIT, 0, Qt::AlignRight);
     resize(520, 380);
 
-    logic_ = std::make_unique<UpdateWindowLogic>(*this, navigator);
+    logic_ = std::make_unique<UpdateWindowLogic>(*this, registry, mainWindowsUpdateExit(registry));
     connect(SpeedButton_UPD_EXIT, &QPushButton::clicked, this,
             [this] { logic_->SpeedButton_UPD_EXITClick(); });
     connect(TimerMSG, &QTimer::timeout, this, [this] { logic_->TimerMSGTimer(); });

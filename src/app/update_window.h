@@ -11,12 +11,15 @@
 #include "app/update_logic.h"
 #include "gui/gauge.h"
 #include "gui/memo.h"
+#include "gui/window_registry.h"
 
 namespace ziv::gui {
 
 class TUPDATE_FORM final : public QWidget, public UpdateWindowView {
 public:
-    explicit TUPDATE_FORM(WindowNavigator& navigator);
+    // The main window, created before this one, is found in `registry`: its worker may hand
+    // EXIT a cancel while it waits for the ZIV's reset button.
+    explicit TUPDATE_FORM(WindowRegistry& registry);
 
     // UpdateWindowView
     void addLine(const std::string& line) override;

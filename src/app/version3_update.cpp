@@ -1,11 +1,11 @@
 #include "app/version3_update.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "app/bootloader_upload.h"
 #include "app/firmware_worker.h"
+#include "core/regular_file.h"
 #include "core/time_line.h"
 #include "core/windows.h"
 #include "link/identify.h"
@@ -65,24 +65,33 @@ public:
 private:
     bool loadImage() {
         const auto path = c_.programFolder / kVersion3File;
-        std::error_code ec;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(path, ec))
-            in.open(path, std::ios::binary);
-        if (!in.is_open()) {
+        FileRead read = readRegularFile(path, kVersion3ImageSize, /*allowEmpty=*/true);
+        if (!read.ok()) {
+            // Cut to the ZIV's size, a longer image would run as some other firmware.
+            std::error_code ec;
+            const auto size = std::filesystem::is_regular_file(path, ec)
+                                  ? std::filesystem::file_size(path, ec)
+                                  : 0;
+            if (!ec && size > kVersion3ImageSize) {
+                const std::string line = v3_text::kLongFile + std::to_string(size) +
+                                         v3_text::kLongFileMiddle +
+                                         std::to_string(kVersion3ImageSize) + ".";
+                c_.update.addLine(line);
+                log(line);
+                return false;
+            }
             c_.update.addLine(v3_text::kOpenFileError + path.string());
             return false;
         }
-        // One block more than the image: a full-size file still sends its extra block, as
-        // 0xFF bytes, instead of reading past the image.
-        image_.assign(kVersion3ImageSize + kVersion3BlockSize, 0xFF);
-        in.read(reinterpret_cast<char*>(image_.data()),
-                static_cast<std::streamsize>(kVersion3ImageSize));
-        length_ = static_cast<std::size_t>(in.gcount());
-        if (length_ == 0) {
+        if (read.bytes.empty()) {
             c_.update.addLine(v3_text::kShortFile);
             return false;
         }
+        length_ = read.bytes.size();
+        // One block more than the image: a full-size file still sends its extra block, as
+        // 0xFF bytes, instead of reading past the image.
+        image_ = std::move(read.bytes);
+        image_.resize(kVersion3ImageSize + kVersion3BlockSize, 0xFF);
         c_.update.addLine(v3_text::kLoaded + std::to_string(length_));
         return true;
     }
@@ -118,17 +127,43 @@ private:
         return v3_result::kOk;
     }
 
-    // '+' until at least 7 bytes wait and they start with 'V', any byte, 'S'.
+    // The wait for the reset button. EXIT may cancel it, and is enabled only meanwhile.
     bool wakeUp() {
-        const auto deadline = Clock::now() + c_.version3Bounds.wakeUp;
-        while (!c_.stopRequested) {
-            if (Clock::now() >= deadline) {
-                c_.update.addLine(v3_text::kNoBootloader + boundText(c_.version3Bounds.wakeUp));
+        c_.updateExit.beginWait();
+        c_.update.setExitEnabled(true);
+        const bool answered = awaitBootloader();
+        const bool cancelled = c_.updateExit.endWait();
+        c_.update.setExitEnabled(false);
+        if (!cancelled)
+            return answered;
+        // Not a byte more goes to the ZIV, whether or not its bootloader has just answered.
+        c_.update.addLine(v3_text::kCancelled);
+        log(v3_text::kCancelled);
+        return false;
+    }
+
+    // '+' until at least 7 bytes wait and they start with 'V', any byte, 'S'. Says how long
+    // it has left every countdown interval, so that a long wait shows it is alive.
+    bool awaitBootloader() {
+        const auto& bounds = c_.version3Bounds;
+        const auto began = Clock::now();
+        const auto deadline = began + bounds.wakeUp;
+        auto nextNotice = began + bounds.countdown;
+        milliseconds left = bounds.wakeUp;
+        while (!c_.stop.stop_requested() && !c_.updateExit.cancelRequested()) {
+            const auto now = Clock::now();
+            while (bounds.countdown.count() > 0 && now >= nextNotice && left > bounds.countdown) {
+                left -= bounds.countdown;
+                nextNotice += bounds.countdown;
+                c_.update.addLine(v3_text::kWaitLeft + boundText(left) + v3_text::kWaitLeftTail);
+            }
+            if (now >= deadline) {
+                c_.update.addLine(v3_text::kNoBootloader + boundText(bounds.wakeUp));
                 return false;
             }
             link_.sendByte(v3_bytes::kWakeProbe);
             const bool enough =
-                link_.waitForQueued(v3_bytes::kGreetingLength, c_.version3Bounds.probeInterval);
+                link_.waitForQueued(v3_bytes::kGreetingLength, bounds.probeInterval);
             // A device gone from the bus would otherwise turn this into a busy loop.
             if (!link_.queueStatus()) {
                 c_.update.addLine(v3_text::kDeviceLost);
@@ -149,17 +184,17 @@ private:
     // One byte, read again and again within the bound; -1 when none came.
     int awaitByte() {
         const auto deadline = Clock::now() + c_.version3Bounds.blockReply;
-        while (!c_.stopRequested && Clock::now() < deadline)
+        while (!c_.stop.stop_requested() && Clock::now() < deadline)
             if (link_.receive(1) == 1)
                 return link_.buffer[0];
-        if (!c_.stopRequested)
+        if (!c_.stop.stop_requested())
             c_.update.addLine(v3_text::kNoReply + boundText(c_.version3Bounds.blockReply));
         return -1;
     }
 
     // A stop on the way out of the program is no protocol error worth logging.
     std::string protocolError(const char* line) {
-        if (c_.stopRequested)
+        if (c_.stop.stop_requested())
             return v3_result::kError;
         log(line);
         c_.update.addLine(line);

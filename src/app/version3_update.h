@@ -23,6 +23,9 @@ inline constexpr char kError[] = "ERROR";
 namespace v3_text {
 inline constexpr char kOpenFileError[] = "ERROR open file ";
 inline constexpr char kShortFile[] = "ERROR short file.";
+// "ERROR long file: 131073 bytes, more than the ZIV's 131072."
+inline constexpr char kLongFile[] = "ERROR long file: ";
+inline constexpr char kLongFileMiddle[] = " bytes, more than the ZIV's ";
 inline constexpr char kLoaded[] = "Loaded to buffer bytes (dec): ";
 inline constexpr char kStartUpdate[] = "ZIV ver3 start update FW";
 inline constexpr char kOtherDevice[] = "Please disconnect other device and replay!";
@@ -40,6 +43,10 @@ inline constexpr char kCompletedLog[] = "UPDATE FW successfully.";
 inline constexpr char kNoBootloader[] = "No answer from bootloader M328 within ";
 inline constexpr char kNoReply[] = "No reply from bootloader M328 within ";
 inline constexpr char kDeviceLost[] = "FTDI device does not respond";
+// The wait for the reset button, which EXIT may cancel.
+inline constexpr char kWaitLeft[] = "Waiting for the reset button: ";
+inline constexpr char kWaitLeftTail[] = " left.";
+inline constexpr char kCancelled[] = "Update cancelled.";
 }  // namespace v3_text
 
 namespace v3_bytes {
@@ -58,6 +65,8 @@ inline constexpr std::uint8_t kEnd = 'X';
 struct Version3Bounds {
     std::chrono::milliseconds probeInterval{20};
     std::chrono::milliseconds wakeUp{120000};
+    // How often the wait for the reset button says how long it has left.
+    std::chrono::milliseconds countdown{10000};
     std::chrono::milliseconds blockReply{5000};
 };
 

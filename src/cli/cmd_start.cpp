@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "cli/console.h"
 #include "core/program_folder.h"
 #include "core/worker.h"
+#include "link/identify.h"
 
 namespace ziv::cli {
 
@@ -103,6 +105,26 @@ private:
     ThreadTimer timerMsg_;
 };
 
+// After an update the console has no task window whose own identify would notice a ZIV
+// that came back with the wrong firmware, so it asks the ZIV itself. Empty when it answers
+// with the task's firmware; otherwise why not.
+std::string checkUpdatedFirmware(CommandContext& c, const MainWindowLogic& main) {
+    const std::string& caption = c.args[0];
+    const std::string_view required = requiredFirmware(main.link().FirmwareIdentity, caption);
+    ProgrammerLink probe(*c.driver, link_settings::kMainBufferSize);
+    openMainLink(probe);
+    probe.close();
+    if (identityContains(probe.FirmwareIdentity, required))
+        return {};
+    const std::string wanted =
+        "the firmware for \"" + caption + "\" (\"" + std::string(required) + "\")";
+    const std::string& now = probe.FirmwareIdentity;
+    if (now == link_text::kMainNoAnswer || now == link_text::kMainNotFound)
+        return "after the update the ZIV does not answer (" + now + "), so " + wanted +
+               " is not running";
+    return "after the update the ZIV runs \"" + now + "\", not " + wanted;
+}
+
 }  // namespace
 
 int runStart(CommandContext& c) {
@@ -126,6 +148,12 @@ int runStart(CommandContext& c) {
     views.stopTimers();
     if (!opened)
         return kExitFailed;
+    if (main.lastFirmwareCheck() == FirmwareCheck::Updated) {
+        if (const std::string why = checkUpdatedFirmware(c, main); !why.empty()) {
+            std::cerr << "ziv-cli: " << why << '\n';
+            return kExitFailed;
+        }
+    }
     c.console.line("Task window opens: " + std::string(windowClassName(*opened)));
     return kExitOk;
 }

@@ -1,6 +1,7 @@
 #include "app/firmware_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -109,6 +110,7 @@ TEST_F(FirmwareWorkerTest, AnyFirmwareIsBroughtToAnyTasksFirmware) {
         build(c.options);
         openAndRun(c.caption);
         EXPECT_TRUE(ended("Timer_RUN:on")) << c.options;
+        EXPECT_EQ(check_, FirmwareCheck::Updated) << c.options;
         EXPECT_EQ(identityNow(), c.expected) << c.options;
     }
 }
@@ -172,6 +174,7 @@ TEST_F(FirmwareWorkerTest, ResetNeverPressedEndsAfterTheFiveSecondsOrTheBound) {
         std::chrono::milliseconds timer5Sec;
         std::chrono::milliseconds bound;
     } cases[] = {{300ms, 10000ms}, {60000ms, 300ms}};
+    writeDemoImages();
     for (const auto& c : cases) {
         rec_.clear();
         build("silent,reset=never");
@@ -194,9 +197,10 @@ TEST_F(FirmwareWorkerTest, ResetNeverPressedEndsAfterTheFiveSecondsOrTheBound) {
 
 TEST_F(FirmwareWorkerTest, StopRequestEndsTheWakeUp) {
     build("silent,reset=never");
+    writeDemoImages();
     std::thread stopper([this] {
         std::this_thread::sleep_for(100ms);
-        stop_ = true;
+        stop_.request_stop();
     });
     const auto began = std::chrono::steady_clock::now();
     openAndRun("ITE");
@@ -207,60 +211,93 @@ TEST_F(FirmwareWorkerTest, StopRequestEndsTheWakeUp) {
 }
 
 TEST_F(FirmwareWorkerTest, UploadFailuresStillLeaveTheBootloader) {
-    struct Case {
-        const char* name;
-        const char* options;
-        std::string file;  // empty: no file
-        Lines after;       // lines after "Update firmware ... "
-        bool pfSent;
-    } cases[] = {
-        {"missing file",
-         "identity=NPCE",
-         "",
-         {"Not found .hex file -> {path} for M88 in the program folder "},
-         false},
-        {"malformed file",
-         "identity=NPCE",
-         ":0600000001020304050600\r\n",
-         {"UPGRADE file loaded to buffer ({path})", "Bytes read from file 25", "Wrong file format!",
-          "Error format .hex file for M88!"},
-         false},
-        {"refused record",
-         "identity=NPCE,refuse=1",
-         fortyBytes(),
-         {"UPGRADE file loaded to buffer ({path})", "Bytes read from file 132",
-          "HEX position_buff 0027", "ERROR FW upgrade!", "Flashing M88 error!"},
-         true},
-    };
-    for (const auto& c : cases) {
-        rec_.clear();
-        build(c.options);
-        const auto path = dir_.path() / "ITE2_PROJ_M88.hex";
-        std::filesystem::remove(path);
-        if (!c.file.empty())
-            writeFile("ITE2_PROJ_M88.hex", c.file);
-        openAndRun("ITE");
-        Lines expected = c.after;
-        for (auto& line : expected)
-            if (auto at = line.find("{path}"); at != std::string::npos)
-                line.replace(at, 6, path.string());
-        const auto lines = updateLines();
-        const auto update = std::find(lines.begin(), lines.end(), "Update firmware ... ");
-        ASSERT_NE(update, lines.end()) << c.name;
-        EXPECT_EQ(Lines(update + 1, lines.end()), expected) << c.name;
-        const auto wire = wireAfterIdentity();
-        EXPECT_EQ(wire.back(), (std::pair<std::uint32_t, std::string>{kBootBaud, "g\n"})) << c.name;
-        EXPECT_EQ(
-            std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second == "pf\n"; }),
-            c.pfSent ? 1 : 0)
-            << c.name;
-        EXPECT_TRUE(ended("update EXIT:on")) << c.name;
-        EXPECT_FALSE(sim_.ziv->isOpen()) << c.name;
-    }
-    // The refused record was the second; the third was never sent.
+    build("identity=NPCE,refuse=1");
+    const auto path = writeFile("ITE2_PROJ_M88.hex", fortyBytes());
+    openAndRun("ITE");
+    const auto lines = updateLines();
+    const auto update = std::find(lines.begin(), lines.end(), "Update firmware ... ");
+    ASSERT_NE(update, lines.end());
+    EXPECT_EQ(
+        Lines(update + 1, lines.end()),
+        (Lines{"UPGRADE file loaded to buffer (" + path.string() + ")", "Bytes read from file 132",
+               "HEX position_buff 0027", "ERROR FW upgrade!", "Flashing M88 error!"}));
     const auto wire = wireAfterIdentity();
+    EXPECT_EQ(wire.back(), (std::pair<std::uint32_t, std::string>{kBootBaud, "g\n"}));
+    EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second == "pf\n"; }),
+              1);
+    EXPECT_TRUE(ended("update EXIT:on"));
+    EXPECT_FALSE(sim_.ziv->isOpen());
+    // The refused record was the second; the third was never sent.
     EXPECT_EQ(
         std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second.size() == 44; }), 2);
+}
+
+// Whatever is wrong with the task's image, it is found before the ZIV hears a byte, whether
+// the ZIV runs another firmware or waits in its bootloader: it keeps what it had.
+TEST_F(FirmwareWorkerTest, BadImagesAreRefusedBeforeTheZivIsTouched) {
+    enum class Kind { Text, Missing, Directory, Fifo };
+    const auto formatError = [](std::size_t bytes) {
+        return Lines{"UPGRADE file loaded to buffer ({path})",
+                     "Bytes read from file " + std::to_string(bytes), "Wrong file format!",
+                     "Error format .hex file for M88!"};
+    };
+    const Lines notFound{"Not found .hex file -> {path} for M88 in the program folder "};
+    const std::string badChecksum = ":06000000010203040506E6\r\n:00000001FF\r\n";
+    const std::string truncated = ":0600000001020304050";
+    const std::string notHex = "ITE firmware, version 2\r\n";
+    const std::string pastTheArea = ":011800005592\r\n:00000001FF\r\n";
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string text;
+        Lines lines;  // after "User select"
+    } cases[] = {
+        {"bad checksum", Kind::Text, badChecksum, formatError(badChecksum.size())},
+        {"truncated line", Kind::Text, truncated, formatError(truncated.size())},
+        {"non-hex text", Kind::Text, notHex, formatError(notHex.size())},
+        {"address 0x1800", Kind::Text, pastTheArea, formatError(pastTheArea.size())},
+        {"empty", Kind::Text, "", formatError(0)},
+        {"missing", Kind::Missing, "", notFound},
+        {"directory", Kind::Directory, "", notFound},
+        {"FIFO", Kind::Fifo, "", notFound},
+    };
+    const auto path = dir_.path() / "ITE2_PROJ_M88.hex";
+    for (const char* ziv : {"identity=NPCE", "silent,reset=50"}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + ", " + ziv;
+            rec_.clear();
+            std::filesystem::remove_all(path);
+            switch (c.kind) {
+                case Kind::Text:
+                    writeFile(path.filename(), c.text);
+                    break;
+                case Kind::Missing:
+                    break;
+                case Kind::Directory:
+                    std::filesystem::create_directory(path);
+                    break;
+                case Kind::Fifo:
+                    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << name;
+                    break;
+            }
+            build(ziv);
+            openAndRun("ITE");
+            const std::string identity = link_->FirmwareIdentity;
+            Lines expected{"Current version of FW -> " + identity, "User select -> ITE"};
+            for (auto line : c.lines) {
+                if (auto at = line.find("{path}"); at != std::string::npos)
+                    line.replace(at, 6, path.string());
+                expected.push_back(line);
+            }
+            EXPECT_EQ(updateLines(), expected) << name;
+            EXPECT_TRUE(wireAfterIdentity().empty()) << name;
+            EXPECT_FALSE(rec_.contains("Timer_5SEC:on")) << name;
+            EXPECT_TRUE(ended("update EXIT:on")) << name;
+            EXPECT_EQ(check_, FirmwareCheck::Failed) << name;
+            EXPECT_FALSE(sim_.ziv->isOpen()) << name;
+            EXPECT_EQ(identityNow(), identity) << name;
+        }
+    }
 }
 
 TEST_F(FirmwareWorkerTest, ABootloaderThatStopsAnsweringMidUploadEndsWithinTheBounds) {

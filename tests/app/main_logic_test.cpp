@@ -1,12 +1,22 @@
 #include "app/main_logic.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include "sim/demo_images.h"
 #include "sim/sim_config.h"
 #include "support/recorder.h"
 
 namespace ziv {
 namespace {
+
+using namespace std::chrono_literals;
 
 using test::Recorder;
 using test::RecordingMainViews;
@@ -79,6 +89,7 @@ TEST_F(MainWindowTest, MatchingFirmwareArmsTimerRunAndTimerOpensTheTaskWindow) {
                                                       "update:User select -> ENE KB90XX",
                                                       "Timer_RUN:on", "hide:TUPDATE_FORM"}));
     EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_EQ(logic_->lastFirmwareCheck(), FirmwareCheck::AlreadyRunning);
     EXPECT_EQ(log().back(), "ReadThread_UPD start ... ");
     // Only the identity request went over the wire.
     EXPECT_EQ(sim_.ziv->receivedBytes(), std::vector<std::uint8_t>{0x42});
@@ -130,13 +141,55 @@ TEST_F(MainWindowTest, FiveSecondTimerSetsTheFlagOnce) {
     EXPECT_EQ(rec_.lines(), std::vector<std::string>{"Timer_5SEC:off"});
 }
 
-// With the current directory's log unwritable, Start still works; only the log is lost.
-TEST_F(MainWindowTest, UnwritableStartLogIsLostSilently) {
-    std::filesystem::create_directory(dir_.path() / "Start_log.txt");
-    build("identity=ENE_EDID_KB");
-    start("EDID lcd");
-    EXPECT_TRUE(rec_.contains("Timer_RUN:on"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "Start_log.txt"));
+// A Start_log.txt that is no regular file loses its lines and holds nothing up; a FIFO
+// would otherwise block Start in open() for ever. Both the main window's groups and the
+// version-3 update's are written.
+TEST_F(MainWindowTest, StartLogThatIsNoRegularFileIsLostSilently) {
+    namespace fs = std::filesystem;
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> stillThere;
+    } kinds[] = {
+        {"directory", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { return fs::is_directory(p); }},
+        {"FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+    };
+    struct Task {
+        const char* options;
+        const char* caption;
+        const char* window;
+    } tasks[] = {
+        {"identity=ENE_EDID_KB", "EDID lcd", "TEDID_form"},
+        {"identity=M328_EPM240_v18,reset=50", "MEC jtag", "TMEC16_Form"},
+    };
+    std::string error;
+    ASSERT_TRUE(sim::writeDemoImages(dir_.path(), error)) << error;
+    const auto log = dir_.path() / "Start_log.txt";
+    for (const auto& kind : kinds) {
+        for (const auto& task : tasks) {
+            const std::string name = std::string(kind.name) + ", " + task.caption;
+            fs::remove_all(log);
+            kind.make(log);
+            rec_.clear();
+            build(task.options);
+            auto done = std::async(std::launch::async, [&] {
+                start(task.caption);
+                logic_->Timer_RUNTimer();
+            });
+            const bool finished = done.wait_for(10s) == std::future_status::ready;
+            // A reader lets a writer blocked in open() go on, so that the test can end.
+            const int reader = finished ? -1 : ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+            done.wait();
+            if (reader >= 0)
+                ::close(reader);
+            EXPECT_TRUE(finished) << name;
+            EXPECT_TRUE(rec_.contains("Timer_RUN:on")) << name;
+            EXPECT_TRUE(rec_.contains(std::string("show:") + task.window)) << name;
+            EXPECT_TRUE(kind.stillThere(log)) << name;
+        }
+    }
 }
 
 }  // namespace

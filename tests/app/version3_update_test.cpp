@@ -1,6 +1,7 @@
 #include "app/version3_update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -120,32 +121,57 @@ TEST_F(Version3UpdateTest, LinesStartLogAndThePromptOnce) {
 }
 
 TEST_F(Version3UpdateTest, FailuresBeforeTheBootloader) {
+    enum class Kind { Bytes, Missing, Directory, Fifo };
+    const std::string longFile = "ERROR long file: 131073 bytes, more than the ZIV's 131072.";
     struct Case {
         const char* name;
         std::string options;
-        std::optional<Bytes> file;
+        Kind kind;
+        Bytes file;
         Lines lines;
         Lines log;
     } cases[] = {
-        {"missing file", kOldVersion3, std::nullopt, {"ERROR open file {path}"}, {}},
-        {"empty file", kOldVersion3, Bytes{}, {"ERROR short file."}, {}},
+        {"missing file", kOldVersion3, Kind::Missing, {}, {"ERROR open file {path}"}, {}},
+        {"directory", kOldVersion3, Kind::Directory, {}, {"ERROR open file {path}"}, {}},
+        {"FIFO", kOldVersion3, Kind::Fifo, {}, {"ERROR open file {path}"}, {}},
+        {"empty file", kOldVersion3, Kind::Bytes, Bytes{}, {"ERROR short file."}, {}},
+        // Cut to the ZIV's size it would run as something else: refused whole.
+        {"one byte more than the ZIV holds",
+         kOldVersion3,
+         Kind::Bytes,
+         counting(kVersion3ImageSize + 1),
+         {longFile},
+         {longFile}},
         {"two devices",
          std::string(kOldVersion3) + ",devices=2,ziv=0",
+         Kind::Bytes,
          counting(10),
          {"Loaded to buffer bytes (dec): 10", "Please disconnect other device and replay!"},
          {"ZIV ver3 start update FW"}},
     };
+    const auto path = dir_.path() / kVersion3File;
     for (const auto& c : cases) {
         rec_.clear();
         std::filesystem::remove(dir_.path() / "Start_log.txt");
-        std::filesystem::remove(dir_.path() / kVersion3File);
+        std::filesystem::remove_all(path);
         build(c.options);
-        if (c.file)
-            writeImage(*c.file);
+        switch (c.kind) {
+            case Kind::Bytes:
+                writeImage(c.file);
+                break;
+            case Kind::Missing:
+                break;
+            case Kind::Directory:
+                std::filesystem::create_directory(path);
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+        }
         openAndRun("MEC jtag");
         Lines expected = c.lines;
         if (auto at = expected[0].find("{path}"); at != std::string::npos)
-            expected[0].replace(at, 6, (dir_.path() / kVersion3File).string());
+            expected[0].replace(at, 6, path.string());
         EXPECT_EQ(updateLines(), expected) << c.name;
         EXPECT_EQ(startLog(), c.log) << c.name;
         EXPECT_EQ(received(), Bytes{0x42}) << c.name;
@@ -208,13 +234,89 @@ TEST_F(Version3UpdateTest, StopRequestEndsTheWakeUp) {
     writeImage(counting(10));
     std::thread stopper([this] {
         std::this_thread::sleep_for(100ms);
-        stop_ = true;
+        stop_.request_stop();
     });
     const auto began = std::chrono::steady_clock::now();
     openAndRun("MEC jtag");
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
     expectFailed();
+}
+
+// EXIT is enabled for the wait for the reset button only, and the wait says how long it has
+// left; after a failure EXIT comes back as before.
+TEST_F(Version3UpdateTest, ResetWaitCountsDownWithExitEnabled) {
+    struct Case {
+        const char* options;
+        Lines waitLines;  // after "Founded FTDI device ..."
+        Lines exit;       // the EXIT calls in order
+    } cases[] = {
+        {"reset=never",
+         {"Waiting for the reset button: 750 ms left.",
+          "Waiting for the reset button: 500 ms left.",
+          "Waiting for the reset button: 250 ms left.",
+          "No answer from bootloader M328 within 1 s"},
+         {"update EXIT:on", "update EXIT:off", "update EXIT:on"}},
+        {"reset=100", {"Readed bytes answer -> 7"}, {"update EXIT:on", "update EXIT:off"}},
+    };
+    for (const auto& c : cases) {
+        rec_.clear();
+        build(std::string(kOldVersion3) + "," + c.options);
+        writeImage(counting(300));
+        version3Bounds_.wakeUp = 1000ms;
+        version3Bounds_.countdown = 250ms;
+        openAndRun("MEC jtag");
+        const auto lines = updateLines();
+        ASSERT_GE(lines.size(), 2 + c.waitLines.size()) << c.options;
+        EXPECT_EQ(lines[1], "Founded FTDI device, wait answer. (RESET pushed?)") << c.options;
+        EXPECT_EQ(Lines(lines.begin() + 2, lines.begin() + 2 + c.waitLines.size()), c.waitLines)
+            << c.options;
+        const auto all = rec_.lines();
+        Lines exit;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(exit),
+                     [](const std::string& l) { return l.rfind("update EXIT:", 0) == 0; });
+        EXPECT_EQ(exit, c.exit) << c.options;
+        // Enabled once the wait has begun, disabled before the first block.
+        const auto founded =
+            std::find(all.begin(), all.end(), "update:" + std::string(v3_text::kWaitAnswer));
+        const auto enabled = std::find(all.begin(), all.end(), "update EXIT:on");
+        const auto disabled = std::find(all.begin(), all.end(), "update EXIT:off");
+        EXPECT_LT(founded, enabled) << c.options;
+        EXPECT_LT(disabled, std::find(all.begin(), all.end(), "gauge:1")) << c.options;
+    }
+}
+
+// EXIT during the wait cancels it: the ZIV gets no byte more, the memo and the start log say
+// so, and EXIT then closes the window as after any failure.
+TEST_F(Version3UpdateTest, ExitCancelsTheResetWait) {
+    build(std::string(kOldVersion3) + ",reset=never");
+    writeImage(counting(300));
+    version3Bounds_.wakeUp = 20s;
+    version3Bounds_.countdown = 100ms;
+    std::size_t bytesAtClick = 0;
+    std::thread operatorThread([&] {
+        ASSERT_TRUE(rec_.waitFor("update:Waiting for the reset button: 19900 ms left.", 5s));
+        bytesAtClick = received().size();
+        clickExit();
+    });
+    const auto began = std::chrono::steady_clock::now();
+    openAndRun("MEC jtag");
+    operatorThread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_EQ(updateLines().back(), "Update cancelled.");
+    EXPECT_EQ(startLog(), (Lines{"ZIV ver3 start update FW", "Update cancelled."}));
+    // Only wake-up probes after the identity request, and at most the one under way.
+    const Bytes bytes = received();
+    EXPECT_TRUE(std::all_of(bytes.begin() + 1, bytes.end(), [](auto b) { return b == '+'; }));
+    EXPECT_LE(bytes.size(), bytesAtClick + 1);
+    // The click itself neither cleared nor hid the window.
+    EXPECT_FALSE(rec_.contains("update clear"));
+    EXPECT_FALSE(rec_.contains("hide:TUPDATE_FORM"));
+    expectFailed();
+
+    rec_.clear();
+    clickExit();
+    EXPECT_EQ(rec_.lines(), (Lines{"update clear", "update EXIT:off", "hide:TUPDATE_FORM"}));
 }
 
 }  // namespace

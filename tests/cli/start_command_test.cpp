@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "sim/demo_images.h"
 #include "support/recorder.h"
 #include "support/run_command.h"
 
@@ -45,6 +46,56 @@ TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
         EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1,
                                  end - (start == std::string::npos ? 0 : start + 1) + 1),
                   c.lastLine)
+            << c.options << "\n"
+            << run.out;
+    }
+}
+
+// After an update ziv-cli asks the ZIV again, since no task window will: a ZIV that came
+// back without the task's firmware fails the start, and standard error says why. ziv-cli
+// runs from a folder of its own, so that the images beside it can be made wrong.
+TEST(CliStart, AfterAnUpdateTheZivMustAnswerWithTheTasksFirmware) {
+    test::ScopedTempDir dir;
+    std::filesystem::copy_file(std::string(ZIV_BIN_DIR) + "/ziv-cli", dir.path() / "ziv-cli");
+    struct Case {
+        const char* options;
+        const char* task;
+        const char* file;
+        const char* carries;  // the identity the image brings; empty: none, the ZIV stays put
+        int status;
+        std::string error;
+    } cases[] = {
+        {"identity=NPCE", "ITE", "ITE2_PROJ_M88.hex", "ITE2_PROJ_M88", 0, ""},
+        {"identity=NPCE", "ITE", "ITE2_PROJ_M88.hex", "M88_NPCE288", 1,
+         "ziv-cli: after the update the ZIV runs \"M88_NPCE288\", not the firmware for \"ITE\" "
+         "(\"ITE2\")"},
+        {"identity=V42", "EDID lcd", "ENE_EDID_KB.hex", "", 1,
+         "ziv-cli: after the update the ZIV does not answer (FTDI found, ERROR answer), so the "
+         "firmware for \"EDID lcd\" (\"ENE_EDID_KB\") is not running"},
+        {"identity=M328_EPM240_v18,reset=100", "MEC jtag", "M328_EPM240_v19.vss", "M328_EPM240_v18",
+         1,
+         "ziv-cli: after the update the ZIV runs \"M328_EPM240_v18\", not the firmware for \"MEC "
+         "jtag\" (\"M328_EPM240_v19\")"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> image = std::string(c.carries).empty()
+                                              ? std::vector<std::uint8_t>(300, 0x5A)
+                                              : sim::demoImageBytes(c.carries, 300);
+        const bool hex = std::string(c.file).ends_with(".hex");
+        const std::string content =
+            hex ? sim::intelHexText(image) : std::string(image.begin(), image.end());
+        std::ofstream(dir.path() / c.file, std::ios::binary) << content;
+        const auto errors = dir.path() / "stderr.txt";
+        const CommandRun run =
+            runCommand("'" + (dir.path() / "ziv-cli").string() + "' --sim '" + c.options +
+                       "' start '" + c.task + "' 2>'" + errors.string() + "'");
+        EXPECT_EQ(run.status, c.status) << c.options << "\n" << run.out;
+        const auto errorLines = test::readLines(errors);
+        EXPECT_EQ(errorLines,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error})
+            << c.options;
+        // The task window is announced only for the right firmware.
+        EXPECT_EQ(run.out.find("Task window opens: ") != std::string::npos, c.status == 0)
             << c.options << "\n"
             << run.out;
     }

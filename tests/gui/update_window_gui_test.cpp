@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/update_window.h"
@@ -100,6 +101,44 @@ TEST(UpdateWindowGui, ResetPromptDoesNotStopTheVersion3Update) {
             ++prompts;
     EXPECT_LE(prompts, 1);
     EXPECT_EQ(openPrompt(), nullptr);  // closed with the update window
+}
+
+// While a version-3 ZIV waits for its reset button, EXIT is enabled and cancels the wait: the
+// ZIV hears nothing more, and EXIT then closes the window as after any failure.
+TEST(UpdateWindowGui, ExitCancelsTheVersion3ResetWait) {
+    test::ScopedTempDir dir;
+    auto s = test::simulateForGui("identity=M328_EPM240_v18,reset=never");
+    gui::Application app(s.driver);
+    start(app, "MEC jtag");
+    auto& update = app.updateWindow();
+    auto& exit = *update.SpeedButton_UPD_EXIT;
+    // The operator puts the reset prompt away and gives up.
+    ASSERT_TRUE(test::processEventsUntil([] { return openPrompt() != nullptr; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return exit.isEnabled(); }));
+    openPrompt()->button(QMessageBox::Ok)->click();
+    const std::size_t bytesAtClick = s.ziv->receivedBytes().size();
+    QTest::mouseClick(&exit, Qt::LeftButton);
+    // The memo's line comes after EXIT was disabled for the end of the wait and before it
+    // is enabled for the failure.
+    const auto lastLine = [&] {
+        const auto memo = update.Memo_UPDATE->toPlainText().toStdString();
+        return memo.substr(memo.rfind('\n') + 1);
+    };
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return lastLine() == "Update cancelled." && exit.isEnabled() &&
+               !app.mainWindow().logic().workerRunning();
+    })) << update.Memo_UPDATE->toPlainText().toStdString();
+    EXPECT_TRUE(update.isVisible());
+    EXPECT_EQ(test::readLines(dir.path() / "Start_log.txt").back(), "Update cancelled.");
+    const auto bytes = s.ziv->receivedBytes();
+    EXPECT_LE(bytes.size(), bytesAtClick + 1);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 1, bytes.end(), [](auto b) { return b == '+'; }));
+
+    QTest::mouseClick(&exit, Qt::LeftButton);
+    EXPECT_FALSE(update.isVisible());
+    EXPECT_TRUE(update.Memo_UPDATE->toPlainText().isEmpty());
+    EXPECT_FALSE(exit.isEnabled());
+    EXPECT_TRUE(app.mainWindow().isVisible());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,13 +38,23 @@ protected:
         run(caption);
     }
     void run(const std::string& caption) {
-        FirmwareWorkerContext context{
-            *link_,         views_,    views_,      views_, [caption] { return caption; },
-            fiveSeconds_,   startLog_, dir_.path(), stop_,  bounds_,
-            version3Bounds_};
-        ReadThread_UPD(context).Execute();
+        FirmwareWorkerContext context{*link_,
+                                      views_,
+                                      views_,
+                                      views_,
+                                      [caption] { return caption; },
+                                      fiveSeconds_,
+                                      startLog_,
+                                      dir_.path(),
+                                      stop_.get_token(),
+                                      *updateExit_,
+                                      bounds_,
+                                      version3Bounds_};
+        check_ = ReadThread_UPD(context).Execute();
         views_.stopTimers();
     }
+    // The operator's click on the update window's EXIT, from any thread.
+    void clickExit() { UpdateWindowLogic(views_, views_, updateExit_).SpeedButton_UPD_EXITClick(); }
     std::vector<std::string> updateLines() const { return rec_.linesOf("update:"); }
     std::vector<std::string> startLog() const { return readLines(dir_.path() / "Start_log.txt"); }
     // Every write the ZIV received after the identity request, with the baud rate in force.
@@ -59,7 +70,9 @@ protected:
     ScopedTempDir dir_;
     Recorder rec_;
     std::atomic<bool> fiveSeconds_{false};
-    std::atomic<bool> stop_{false};
+    std::stop_source stop_;
+    std::shared_ptr<UpdateExit> updateExit_ = std::make_shared<UpdateExit>();
+    FirmwareCheck check_ = FirmwareCheck::Failed;
     TimedMainViews views_{rec_, fiveSeconds_};
     StartLog startLog_{dir_.path() / "Start_log.txt"};
     BootloaderBounds bounds_{};
