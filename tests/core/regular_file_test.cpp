@@ -51,8 +51,9 @@ TEST_F(OddPaths, ReadingRefusesWhatIsNotAReadableNonEmptyRegularFile) {
         EXPECT_EQ(r.bytes, c.bytes) << c.path;
     }
     // Root reads whatever the permissions say; only an ordinary user is refused.
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(readRegularFile("secret", 10).error, "Permission denied");
+    }
 }
 
 TEST_F(OddPaths, ATargetMustBeARegularFileOrAbsent) {
