@@ -7,6 +7,7 @@
 
 #include "core/colour.h"
 #include "gui/ui_queue.h"
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 
@@ -15,8 +16,10 @@ constexpr int kTimerMsgMs = 200;
 }
 
 TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowStaysOnTopHint) {
+    : QWidget(nullptr) {
+    // No title-bar button at all; it stays above the window that started the update.
+    askForExactly(this, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowStaysOnTopHint);
     setObjectName("TUPDATE_FORM");
     setWindowTitle(window_caption::kUpdate);
     Memo_UPDATE = new Memo(this);

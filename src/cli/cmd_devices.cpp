@@ -1,19 +1,10 @@
-#include "cli/console.h"
+#include "cli/console_view.h"
 #include "link/identify.h"
 #include "tasks/testconnect/testconnect_logic.h"
 
 namespace ziv::cli {
 
 namespace {
-class ConsoleTestingView final : public TestingView {
-public:
-    explicit ConsoleTestingView(Console& console) : console_(console) {}
-    void addLine(const std::string& line) override { console_.line(line); }
-
-private:
-    Console& console_;
-};
-
 class ConsoleMessages final : public LinkMessages {
 public:
     explicit ConsoleMessages(Console& console) : console_(console) {}
@@ -29,7 +20,7 @@ private:
 int runDevices(CommandContext& c) {
     if (!c.args.empty())
         return kExitUsage;
-    ConsoleTestingView view(c.console);
+    ConsoleTaskView view(c.console);
     TestingLogic logic(c.driver, view);
     logic.BitBtn1Click();
     return kExitOk;
