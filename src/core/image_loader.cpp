@@ -42,7 +42,7 @@ LoadedImage loadImage(const std::filesystem::path& path, std::size_t targetSize)
     }
     if (image.error = fileKindReason(st.st_mode); !image.error.empty())
         return image;
-    image.bytes.assign(targetSize, kErasedByte);
+    image.bytes.assign(targetSize, kImagePadByte);
     std::uintmax_t fileSize = 0;
     std::uint8_t chunk[65536];
     // Read to the end rather than trust st_size: the note tells what the file really held.

@@ -10,7 +10,7 @@
 
 namespace ziv {
 
-inline constexpr std::uint8_t kErasedByte = 0xFF;
+inline constexpr std::uint8_t kImagePadByte = 0xFF;
 
 struct LoadedImage {
     // Exactly the target's size once loaded.
