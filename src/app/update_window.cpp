@@ -15,8 +15,7 @@ namespace {
 constexpr int kTimerMsgMs = 200;
 }
 
-TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator)
-    : QWidget(nullptr) {
+TUPDATE_FORM::TUPDATE_FORM(WindowNavigator& navigator) : QWidget(nullptr) {
     // No title-bar button at all; it stays above the window that started the update.
     askForExactly(this, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowStaysOnTopHint);

@@ -107,15 +107,15 @@ int runKb90(CommandContext& c) {
         logic.ComboBox_KB901XSelect(0);
         return logic.zentabDetected();
     };
-    return runFileAction(args, view,
-                         FileActions{zentab ? std::function<bool()>(selectZentab) : nullptr,
-                                     [&] { return logic.checkConnection(); },
-                                     [&] { logic.KB901X_READClick(); },
-                                     [&] { logic.KB901X_WRITEClick(); },
-                                     [&] {
-                                         logic.waitForWorker();
-                                         return logic.lastPassSucceeded();
-                                     }});
+    return runFileAction(
+        args, view,
+        FileActions{zentab ? std::function<bool()>(selectZentab) : nullptr,
+                    [&] { return logic.checkConnection(); }, [&] { logic.KB901X_READClick(); },
+                    [&] { logic.KB901X_WRITEClick(); },
+                    [&] {
+                        logic.waitForWorker();
+                        return logic.lastPassSucceeded();
+                    }});
 }
 
 }  // namespace ziv::cli

@@ -24,9 +24,9 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
                     std::string& error) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        temporary = folderOf(target) / ("." + target.filename().string() + "." +
-                                        std::to_string(::getpid()) + "." +
-                                        std::to_string(counter.fetch_add(1)) + ".tmp");
+        temporary = folderOf(target) /
+                    ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                     std::to_string(counter.fetch_add(1)) + ".tmp");
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;

@@ -107,7 +107,8 @@ TEST(ZivCliWrites, BadImageFilesAreRefused) {
             const CommandRun r = runCli(args);
             EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
             EXPECT_TRUE(has(r.out, std::string(c.errorBox) + "\n" + f.name + ": " + f.reason))
-                << args << "\n" << r.out;
+                << args << "\n"
+                << r.out;
             EXPECT_FALSE(has(r.out, c.writingLine)) << args << "\n" << r.out;
         }
     }

@@ -85,9 +85,8 @@ TEST_F(DumpFileTest, FailureKeepsThePartialDumpBesideAnUntouchedTarget) {
         if (dropped) {
             opened.file.reset();
         } else {
-            EXPECT_EQ(opened.file->keepPartial(), "The partial dump is kept in " +
-                                                      target_.string() +
-                                                      ".partial (2560 bytes).");
+            EXPECT_EQ(opened.file->keepPartial(),
+                      "The partial dump is kept in " + target_.string() + ".partial (2560 bytes).");
         }
         EXPECT_EQ(readFile(target_), Bytes(5000, 0x11));
         Bytes expected(2048, 0x33);

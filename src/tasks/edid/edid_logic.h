@@ -41,12 +41,9 @@ inline constexpr FileDialogSpec SaveDialog1{"SaveDialog1",
                                             ".bin",
                                             "Noname",
                                             true};
-inline constexpr FileDialogSpec OpenDialog1{"OpenDialog1",
-                                            "Укажите файл за заливки.",
-                                            "BIN файлы EEPROM (*.bin)|*.bin|Другие|*.*",
-                                            "",
-                                            "",
-                                            false};
+inline constexpr FileDialogSpec OpenDialog1{
+    "OpenDialog1", "Укажите файл за заливки.", "BIN файлы EEPROM (*.bin)|*.bin|Другие|*.*", "", "",
+    false};
 
 // The operation state; the names are its state texts.
 enum class EdidState { NONE, Reading, Writing };
@@ -57,8 +54,8 @@ enum class EdidOutcome { Done, NotReady, Failed, Cancelled };
 // and after a read the file is chosen and saved back on the user-interface thread.
 class EdidWindowLogic {
 public:
-    EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, TaskView& view,
-                    WindowNavigator& navigator, edid::Bounds bounds = edid::kBounds);
+    EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, TaskView& view, WindowNavigator& navigator,
+                    edid::Bounds bounds = edid::kBounds);
     // Asks a running exchange to stop and waits for it: at most its bound.
     ~EdidWindowLogic();
     EdidWindowLogic(const EdidWindowLogic&) = delete;

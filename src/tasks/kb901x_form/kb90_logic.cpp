@@ -11,9 +11,7 @@ namespace ziv {
 using namespace kb90;
 
 Kb90WindowLogic::Kb90WindowLogic(Kb90WindowDeps deps)
-    : d_(std::move(deps)),
-      view_(d_.view),
-      link_(*d_.driver, kLinkBufferSize) {
+    : d_(std::move(deps)), view_(d_.view), link_(*d_.driver, kLinkBufferSize) {
     loadDatabase();
 }
 
@@ -103,8 +101,8 @@ void Kb90WindowLogic::selectExternalBoard() {
     if (identifyProgrammer(link_, LinkVariant::Kb90, view_) != IdentifyResult::Ready)
         return;
     const ZentabResult result =
-        detectZentab(link_, kb90ZentabVariant(), view_, d_.bounds.boardAnswer,
-                     d_.bounds.byteAnswer, zentabOrientation12_);
+        detectZentab(link_, kb90ZentabVariant(), view_, d_.bounds.boardAnswer, d_.bounds.byteAnswer,
+                     zentabOrientation12_);
     switch (result) {
         case ZentabResult::Found12:
         case ZentabResult::Found3132:

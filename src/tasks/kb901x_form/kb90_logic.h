@@ -51,7 +51,7 @@ public:
     virtual void setCableSelectorColour(SelectorColour) {}
     virtual void setBoardSelectorEnabled(bool) {}
     virtual void setCableSelectorEnabled(bool) {}
-    virtual void setPin1BoxEnabled(bool) {}         // CheckBox_KB901X
+    virtual void setPin1BoxEnabled(bool) {}            // CheckBox_KB901X
     virtual void setWiringText(const std::string&) {}  // Label_result
     virtual void setWiringLabelEnabled(bool) {}
 };

@@ -134,8 +134,7 @@ void ReadThread_KB90::signal(std::uint8_t signalByte) {
 void ReadThread_KB90::finish() {
     if (c_.externalBoard)
         sendAndAwaitByte(c_.link, cmd::kBoardOff, c_.bounds.byteAnswer);
-    endOperation(c_.view, c_.link, c_.data.dump, c_.state,
-                 OperationEnd{true, kb90_button::kAll});
+    endOperation(c_.view, c_.link, c_.data.dump, c_.state, OperationEnd{true, kb90_button::kAll});
 }
 
 void ReadThread_KB90::setGauge(std::uint32_t blocks) {

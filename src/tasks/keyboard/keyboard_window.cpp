@@ -108,8 +108,8 @@ TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowN
     setButtonTextColour(START_SCAN, colour::kRed, true);
     START_SCAN->setGeometry(20, 400, 130, 34);
     EXIT_KB_TEST = new QPushButton("EXIT", this);
-    EXIT_KB_TEST->setObjectName(QString::fromUtf8(keyboard_button::kExit.data(),
-                                                  static_cast<qsizetype>(keyboard_button::kExit.size())));
+    EXIT_KB_TEST->setObjectName(QString::fromUtf8(
+        keyboard_button::kExit.data(), static_cast<qsizetype>(keyboard_button::kExit.size())));
     EXIT_KB_TEST->setGeometry(160, 400, 90, 34);
     Clear = new QPushButton("Clear", this);
     Clear->setObjectName("Clear");

@@ -1,7 +1,6 @@
 #include "tasks/edid/edid_logic.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,7 +141,8 @@ TEST_F(EdidWindowTest, ReadCollectsTheAnswerInPiecesAndSavesTheImage) {
         EXPECT_EQ(read(), EdidOutcome::Done);
 
         const Bytes panel = image();
-        EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) + memo({"Reading EEPROM ..."}) +
+        EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) +
+                                    memo({"Reading EEPROM ..."}) +
                                     memo({"Reading from the EEPROM is completed successfully."}) +
                                     memo(dumpOf(panel)) + memo({""}) +
                                     Lines{"save dialog:Укажите имя файла для сохранения."} +
@@ -255,10 +255,11 @@ TEST_F(EdidWindowTest, WriteSendsTheFilePaddedOrCutTo256Bytes) {
         EXPECT_EQ(image(), expected);
         EXPECT_EQ(sim_.ziv->receivedBytes(),
                   concat(concat(bytesOf({'B', 'E', 'w'}), expected), bytesOf({'I'})));
-        EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) +
-                                    Lines{"open dialog:Укажите файл за заливки."} + memo(c.note) +
-                                    memo({"Writing EEPROM ..."}) + memo(dumpOf(expected)) +
-                                    memo({"", "Writing data to EEPROM is completed successfully."}));
+        EXPECT_EQ(rec_.lines(),
+                  Lines{"memo clear"} + memo(kIdentified) +
+                      Lines{"open dialog:Укажите файл за заливки."} + memo(c.note) +
+                      memo({"Writing EEPROM ..."}) + memo(dumpOf(expected)) +
+                      memo({"", "Writing data to EEPROM is completed successfully."}));
         EXPECT_FALSE(sim_.ziv->isOpen());
     }
 }
@@ -350,7 +351,7 @@ TEST_F(EdidWindowTest, WriteCancelledOrBadImageFileLeavesTheEepromAlone) {
 
 // While an exchange runs every button is refused; the worker's lines stay in their order.
 TEST_F(EdidWindowTest, ButtonsDuringAnExchangeDoNothing) {
-    build("edid=absent");  // the read waits its whole bound
+    build("edid_cut=100");  // the ZIV falls silent mid-answer: the read waits its bound
     view_.answerSaveDialog(dir_.path() / "x.bin");
     logic_->EDID_READClick();
     EXPECT_EQ(logic_->state(), EdidState::Reading);
@@ -359,10 +360,9 @@ TEST_F(EdidWindowTest, ButtonsDuringAnExchangeDoNothing) {
     logic_->EXIT_EDIDClick();
     logic_->waitForWorker();
     EXPECT_EQ(logic_->state(), EdidState::NONE);
-    EXPECT_EQ(rec_.lines(),
-              Lines{"memo clear"} + memo(kIdentified) +
-                  memo({"Reading EEPROM ...", "EEPROM does not respond, check the connection !!!",
-                        ""}));
+    EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) +
+                                memo({"Reading EEPROM ...",
+                                      "EEPROM does not respond, check the connection !!!", ""}));
     EXPECT_EQ(sim_.ziv->openCount(), 1u);
 }
 

@@ -1,7 +1,6 @@
 #include "tasks/kb901x_form/kb90_logic.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,7 +129,8 @@ protected:
         EXPECT_FALSE(sim_.ziv->isOpen());
         const Lines all = rec_.lines();
         ASSERT_GE(all.size(), 3u);
-        EXPECT_EQ(Lines(all.end() - 3, all.end()), (Lines{"KB901X_READ:on", "KB901X_WRITE:on", "EXIT_KB901X:on"}));
+        EXPECT_EQ(Lines(all.end() - 3, all.end()),
+                  (Lines{"KB901X_READ:on", "KB901X_WRITE:on", "EXIT_KB901X:on"}));
     }
 
     test::ScopedTempDir dir_;
@@ -407,7 +407,9 @@ TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
         std::optional<std::filesystem::path> chosen;
         Lines tail;
     } cases[] = {
-        {false, std::nullopt, {"save dialog:Save file", "memo:Write to file is interrupted.", "memo:"}},
+        {false,
+         std::nullopt,
+         {"save dialog:Save file", "memo:Write to file is interrupted.", "memo:"}},
         {true, std::nullopt, {"open dialog:Read file", "memo:Write operation is interrupted."}},
         {false,
          std::filesystem::path("no-such-dir/dump.bin"),
@@ -415,7 +417,8 @@ TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
           "error box:Ошибка создания файла.\nno-such-dir/dump.bin: No such file or directory"}},
         {true,
          std::filesystem::path("missing.bin"),
-         {"open dialog:Read file", "error box:Error open file!\nmissing.bin: No such file or directory"}},
+         {"open dialog:Read file",
+          "error box:Error open file!\nmissing.bin: No such file or directory"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail.back());
@@ -695,8 +698,8 @@ TEST_F(Kb90Test, DumpTargetThatIsNoRegularFileIsRefused) {
         build("");
         view_.answerSaveDialog(c.target);
         logic_->KB901X_READClick();
-        EXPECT_EQ(rec_.lines().back(), "error box:Ошибка создания файла.\n" + c.target.string() +
-                                           ": " + c.reason);
+        EXPECT_EQ(rec_.lines().back(),
+                  "error box:Ошибка создания файла.\n" + c.target.string() + ": " + c.reason);
         EXPECT_EQ(wire(), checkBytes(false, 'I'));
         EXPECT_EQ(logic_->state(), Kb90State::NONE);
         EXPECT_FALSE(sim_.ziv->isOpen());

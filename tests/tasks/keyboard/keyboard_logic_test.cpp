@@ -37,13 +37,13 @@ public:
     void showNote(const std::string& text) override { r_.add("note:" + text); }
 };
 
-const Lines kStarted = {"status:Press start scan (red)", "status:Ready to work (green)", "EXIT_KB_TEST:off",
-                        "caption:STOP", "hide enabled:on"};
+const Lines kStarted = {"status:Press start scan (red)", "status:Ready to work (green)",
+                        "EXIT_KB_TEST:off", "caption:STOP", "hide enabled:on"};
 const Lines kStopEnd = {"buzzer ticked:off", "hide ticked:off",    "hide enabled:off",
-                        "EXIT_KB_TEST:on",           "caption:START SCAN", "status:Press start scan (red)"};
+                        "EXIT_KB_TEST:on",   "caption:START SCAN", "status:Press start scan (red)"};
 const Lines kErrorEnd = {"buzzer ticked:off", "hide ticked:off",
                          "hide enabled:off",  "status:Device not found (red)",
-                         "EXIT_KB_TEST:on",           "caption:START SCAN"};
+                         "EXIT_KB_TEST:on",   "caption:START SCAN"};
 
 Bytes frameBytes(std::initializer_list<int> values) {
     Bytes b;
