@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "sim/ene_kb90.h"
@@ -32,10 +33,26 @@ double processCpuSeconds() {
 }
 
 // Marks the start of the pass (the window's last line before the worker starts) and its end
-// (the worker's last button call).
-class TimingView final : public Kb90HeadlessView {
+// (the worker's last button call). Nothing is drawn; both dialogs answer with `file`.
+class TimingView final : public Kb90FormView, public WindowNavigator {
 public:
     std::shared_ptr<sim::SimZiv> ziv;
+    std::optional<std::filesystem::path> file;
+
+    void clearMemo() override {}
+    void setGaugeMax(std::int64_t) override {}
+    void setGaugeProgress(std::int64_t) override {}
+    void setGaugeColour(Rgb) override {}
+    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec&) override {
+        return file;
+    }
+    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec&) override {
+        return file;
+    }
+    void showInformationBox(const std::string&) override {}
+    void continueOnViewThread(std::function<void()> step) override { step(); }
+    void showWindow(WindowId) override {}
+    void hideWindow(WindowId) override {}
 
     void addLine(const std::string& line) override {
         if (line == kb90_text::kReading || line == kb90_text::kWriting) {
@@ -47,8 +64,8 @@ public:
         if (line == kb90::text::kReadDone || line == kb90::text::kWrittenWell)
             succeeded = true;
     }
-    void setExitEnabled(bool on) override {
-        if (!on)
+    void setButtonEnabled(ButtonId button, bool on) override {
+        if (button != kb90_button::kExit || !on)
             return;
         std::lock_guard lock(mutex_);
         end = Clock::now();

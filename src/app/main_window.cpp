@@ -18,7 +18,8 @@ constexpr int kTimerRunMs = 300;
 
 TForm1::TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
                WindowNavigator& navigator)
-    : QWidget(nullptr, kMinimiseOnlyWindow) {
+    : QWidget(nullptr) {
+    askForExactly(this, kMinimiseOnlyWindow);
     setObjectName("TForm1");
     setWindowTitle(window_caption::kMain);
 

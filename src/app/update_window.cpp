@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "core/colour.h"
 #include "gui/ui_queue.h"
+#include "gui/window_style.h"
 
 namespace ziv::gui {
 
@@ -21,9 +22,10 @@ std::shared_ptr<UpdateExit> mainWindowsUpdateExit(WindowRegistry& registry) {
 }
 }  // namespace
 
-TUPDATE_FORM::TUPDATE_FORM(WindowRegistry& registry)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowStaysOnTopHint) {
+TUPDATE_FORM::TUPDATE_FORM(WindowRegistry& registry) : QWidget(nullptr) {
+    // No title-bar button at all; it stays above the window that started the update.
+    askForExactly(this, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowStaysOnTopHint);
     setObjectName("TUPDATE_FORM");
     setWindowTitle(window_caption::kUpdate);
     Memo_UPDATE = new Memo(this);

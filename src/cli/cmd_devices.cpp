@@ -1,4 +1,4 @@
-#include "cli/console.h"
+#include "cli/console_view.h"
 #include "link/identify.h"
 
 namespace ziv::cli {

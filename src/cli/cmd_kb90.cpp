@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "cli/console.h"
+#include "cli/console_view.h"
 #include "core/program_folder.h"
 #include "tasks/kb901x_form/kb90_logic.h"
 
@@ -12,25 +12,15 @@ namespace ziv::cli {
 
 namespace {
 
-class ConsoleKb90View final : public Kb90HeadlessView {
+// The wiring instruction is the one control of the window the console prints.
+class ConsoleKb90View final : public ConsoleTaskView, public Kb90FormView {
 public:
-    explicit ConsoleKb90View(Console& console) : console_(console) {}
-
-    void addLine(const std::string& line) override { console_.line(line); }
-    void showErrorBox(const std::string& text) override {
-        errorShown_ = true;
-        console_.errorBox(text);
-    }
-    void showInformationBox(const std::string& text) override { console_.informationBox(text); }
+    explicit ConsoleKb90View(Console& console) : ConsoleTaskView(console) {}
     void setWiringText(const std::string& text) override { wiring_ = text; }
-
     const std::string& wiring() const { return wiring_; }
-    bool errorShown() const { return errorShown_; }
 
 private:
-    Console& console_;
     std::string wiring_;
-    bool errorShown_ = false;
 };
 
 // The database of the working directory, as the window reads it; the sample beside the
@@ -101,40 +91,31 @@ int runKb90(CommandContext& c) {
         args.erase(zentabFlag);
     if (args.empty())
         return kExitUsage;
-    const std::string action = args[0];
-    args.erase(args.begin());
 
     ConsoleKb90View view(c.console);
     Kb90WindowLogic logic(Kb90WindowDeps{c.driver, view, view, databasePath()});
-    if (action == "wiring")
-        return zentab ? kExitUsage : runWiring(c, logic, view, args);
+    if (args[0] == "wiring")
+        return zentab ? kExitUsage
+                      : runWiring(c, logic, view, std::vector(args.begin() + 1, args.end()));
 
-    const bool needsFile = action == "read" || action == "write";
-    if (action != "check" && !needsFile)
-        return kExitUsage;
-    if (args.size() != (needsFile ? 1u : 0u))
-        return kExitUsage;
-    if (needsFile)
-        view.file = args[0];
-
-    if (zentab) {
+    const auto selectZentab = [&] {
         if (logic.boardEntries().empty()) {
             c.console.line("no \"" + std::string(kEneDatabaseName) +
                            "\" here or beside the program: the ZENTAB board cannot be selected");
-            return kExitFailed;
+            return false;
         }
         logic.ComboBox_KB901XSelect(0);
-        if (!logic.zentabDetected())
-            return kExitFailed;
-    }
-    if (action == "check")
-        return logic.checkConnection() ? kExitOk : kExitFailed;
-    if (action == "read")
-        logic.KB901X_READClick();
-    else
-        logic.KB901X_WRITEClick();
-    logic.waitForWorker();
-    return logic.lastPassSucceeded() ? kExitOk : kExitFailed;
+        return logic.zentabDetected();
+    };
+    return runFileAction(
+        args, view,
+        FileActions{zentab ? std::function<bool()>(selectZentab) : nullptr,
+                    [&] { return logic.checkConnection(); }, [&] { logic.KB901X_READClick(); },
+                    [&] { logic.KB901X_WRITEClick(); },
+                    [&] {
+                        logic.waitForWorker();
+                        return logic.lastPassSucceeded();
+                    }});
 }
 
 }  // namespace ziv::cli

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "cli/console.h"
+#include "cli/console_view.h"
 #include "core/colour.h"
 #include "tasks/keyboard/keyboard_logic.h"
 
@@ -17,9 +17,9 @@ using namespace std::chrono;
 constexpr double kMaxSeconds = 86400;
 
 // The keyboard window as console lines: the status and every pair a frame reports.
-class ConsoleKeyboardView final : public KeyboardWindowView, public WindowNavigator {
+class ConsoleKeyboardView final : public ConsoleTaskView, public KeyboardWindowView {
 public:
-    explicit ConsoleKeyboardView(Console& console) : console_(console) {}
+    explicit ConsoleKeyboardView(Console& console) : ConsoleTaskView(console) {}
 
     // Printed when it changes: the window shows the idle text again as a scan starts.
     void setStatus(KeyboardStatus status) override {
@@ -49,14 +49,10 @@ public:
         ended_ = true;
         changed_.notify_all();
     }
-    void setExitEnabled(bool) override {}
     void setHideEnabled(bool) override {}
     void setHideChecked(bool) override {}
     void setBuzzerChecked(bool) override {}
     void showNote(const std::string& text) override { console_.line(text); }
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
-
     // True when the scan ended by itself within `bound`.
     bool waitForEnd(nanoseconds bound) {
         std::unique_lock lock(mutex_);
@@ -68,7 +64,6 @@ public:
     }
 
 private:
-    Console& console_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;

@@ -17,6 +17,7 @@ inline constexpr Rgb kYellow{255, 255, 0};
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kAqua{0, 255, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kDarkGreen{0, 128, 0};  // READ buttons' text
 }  // namespace colour
 
 // The colour's name for text views ("red", "yellow", …; "other" for the rest).

@@ -9,9 +9,7 @@
 
 namespace ziv {
 
-namespace {
-
-std::string kindReason(mode_t mode) {
+std::string fileKindReason(unsigned mode) {
     if (S_ISDIR(mode))
         return systemReason(EISDIR);
     if (S_ISFIFO(mode))
@@ -22,6 +20,8 @@ std::string kindReason(mode_t mode) {
         return "not a regular file (a socket)";
     return S_ISREG(mode) ? "" : "not a regular file";
 }
+
+namespace {
 
 // Closes the descriptor on every path.
 struct Descriptor {
@@ -42,7 +42,7 @@ std::string notRegularOrAbsent(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? "" : systemReason(errno);
-    return kindReason(st.st_mode);
+    return fileKindReason(st.st_mode);
 }
 
 FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
@@ -59,7 +59,7 @@ FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBy
         result.error = systemReason(errno);
         return result;
     }
-    if (result.error = kindReason(st.st_mode); !result.error.empty())
+    if (result.error = fileKindReason(st.st_mode); !result.error.empty())
         return result;
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         result.error = "larger than " + std::to_string(maxBytes) + " bytes";

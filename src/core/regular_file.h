@@ -28,6 +28,9 @@ struct FileRead {
 FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                          bool allowEmpty = false);
 
+// Empty for a regular file's mode; otherwise why a file of this kind is refused.
+std::string fileKindReason(unsigned mode);
+
 // The system's text for an errno value ("No such file or directory").
 std::string systemReason(int error);
 

@@ -32,6 +32,10 @@ const char* placeholderCaption(WindowId id) {
 }
 }  // namespace
 
+void nameApplication() {
+    QCoreApplication::setApplicationName(window_caption::kApplicationTitle);
+}
+
 static void centreOnScreen(QWidget* w) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = w->frameGeometry();

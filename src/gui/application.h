@@ -12,6 +12,10 @@
 
 namespace ziv::gui {
 
+// Names the application. It sets no display name: the toolkit would append one to every
+// window title, and the titles must read exactly as the windows give them.
+void nameApplication();
+
 class TForm1;
 class TUPDATE_FORM;
 

@@ -29,6 +29,9 @@ void ColourGauge::setMaximum64(std::int64_t max) {
 
 void ColourGauge::setProgress64(std::int64_t progress) {
     setValue(static_cast<int>(std::clamp<std::int64_t>(progress, 0, maximum())));
+    // QProgressBar repaints only for a change of a whole percent or a chunk; the steps of a
+    // pass are smaller, and the last one before a failure would never be shown.
+    update();
 }
 
 }  // namespace ziv::gui

@@ -11,8 +11,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_TIME, "");
-    QApplication::setApplicationName(ziv::window_caption::kApplicationTitle);
-    QApplication::setApplicationDisplayName(ziv::window_caption::kApplicationTitle);
+    ziv::gui::nameApplication();
     try {
         std::string error;
         auto driver = ziv::makeDriverFromEnvironment("", error);

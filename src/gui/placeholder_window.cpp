@@ -9,7 +9,8 @@ namespace ziv::gui {
 
 PlaceholderTaskWindow::PlaceholderTaskWindow(WindowId id, const char* caption,
                                              WindowNavigator& navigator)
-    : QWidget(nullptr, kMinimiseOnlyWindow) {
+    : QWidget(nullptr) {
+    askForExactly(this, kMinimiseOnlyWindow);
     setObjectName(QString::fromUtf8(windowClassName(id).data()));
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);

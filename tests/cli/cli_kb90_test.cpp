@@ -1,5 +1,6 @@
 // ziv-cli kb90: memo lines on standard output, the exit status, and the files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -34,7 +35,7 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
         {"--driver sim kb90 check", 0, "Embedded Debug Version ID = 12", 0},
         {"--sim kb90nochip kb90 check", 1, "Motherboard is connected / powered ?", 0},
         {"--sim kb90lost=read:3 kb90 read dump.bin", 1,
-         "!!! Lost Communication with ENE or timeout !!! ", 768},
+         "!!! Lost Communication with ENE or timeout !!! ", 0},
         {"--driver sim kb90 read dump.bin", 0, "Reading completed successfully.", 131072},
         {"--driver sim kb90 write dump.bin", 0, "!!! Data is written correctly !!! ", 131072},
         {"--sim kb90badbyte=5 kb90 write dump.bin", 1, "!!! Data is written incorrectly !!! ",
@@ -60,6 +61,56 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
         std::error_code ec;
         const auto size = std::filesystem::file_size("dump.bin", ec);
         EXPECT_EQ(ec ? 0 : size, c.fileSize) << c.args;
+    }
+}
+
+// A failed read names the partial dump it kept beside the file, which it left alone.
+TEST(ZivCliKb90, FailedReadKeepsThePartialDump) {
+    ziv::test::ScopedTempDir dir;
+    std::ofstream("dump.bin", std::ios::binary) << "old contents";
+    const CommandRun r = runCli("--sim kb90lost=read:3 kb90 read dump.bin");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const auto partial = dir.path() / "dump.bin.partial";
+    EXPECT_TRUE(has(r.out, "The partial dump is kept in " + partial.string() + " (768 bytes)."))
+        << r.out;
+    EXPECT_EQ(std::filesystem::file_size(partial), 768u);
+    EXPECT_EQ(ziv::test::readLines("dump.bin"), std::vector<std::string>{"old contents"});
+}
+
+// Every command that writes refuses what is not a regular, readable, non-empty file with its
+// file-open error, the path and the reason, and starts no write.
+TEST(ZivCliWrites, BadImageFilesAreRefused) {
+    ziv::test::ScopedTempDir dir;
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    std::ofstream("empty.bin");
+    struct Command {
+        const char* args;
+        const char* errorBox;
+        const char* writingLine;
+    } commands[] = {
+        {"--driver sim kb90 write ", "error box: Error open file!", "There is a writing KB90XX..."},
+        {"--driver sim edid write ", "error box: Ошибка открытия файла.", "Writing EEPROM ..."},
+    };
+    struct File {
+        const char* name;
+        const char* reason;
+    } files[] = {
+        {"folder", "Is a directory"},
+        {"empty.bin", "empty file"},
+        {"fifo", "not a regular file (a FIFO)"},
+        {"missing.bin", "No such file or directory"},
+    };
+    for (const auto& c : commands) {
+        for (const auto& f : files) {
+            const std::string args = std::string(c.args) + f.name;
+            const CommandRun r = runCli(args);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+            EXPECT_TRUE(has(r.out, std::string(c.errorBox) + "\n" + f.name + ": " + f.reason))
+                << args << "\n"
+                << r.out;
+            EXPECT_FALSE(has(r.out, c.writingLine)) << args << "\n" << r.out;
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 #include "core/colour.h"
 #include "drivers/serial_driver.h"
 #include "sim/edid_eeprom.h"
-#include "support/recorder.h"
+#include "support/recording_view.h"
 #include "support/ziv_sim_process.h"
 #include "tasks/edid/edid_logic.h"
 #include "tasks/keyboard/keyboard_logic.h"
@@ -22,26 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 using test::Recorder;
 using test::ZivSimProcess;
 
-struct NoWindows final : WindowNavigator {
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
-};
-
-struct FileAnsweringView final : EdidWindowView {
-    explicit FileAnsweringView(std::filesystem::path f) : file(std::move(f)) {}
-    void addLine(const std::string& line) override { lines.push_back(line); }
-    void clearMemo() override { lines.clear(); }
-    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec&) override {
-        return file;
-    }
-    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec&) override {
-        return file;
-    }
-    void showErrorBox(const std::string& text) override { lines.push_back("error box:" + text); }
-    std::filesystem::path file;
-    std::vector<std::string> lines;
-};
-
 Bytes readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -53,28 +33,37 @@ TEST(EdidOverPty, ReadWriteAndReadBack) {
     const std::string path = sim.firstLine();
     ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
     std::shared_ptr<FtdiDriver> driver = makeSerialDriver({path});
-    NoWindows nav;
-    FileAnsweringView view(dir.path() / "panel.bin");
-    EdidWindowLogic logic(driver, view, nav);
+    Recorder rec;
+    test::RecordingTaskView view(rec);
+    EdidWindowLogic logic(driver, view, view);
+    const auto run = [&](void (EdidWindowLogic::*click)(), const std::filesystem::path& file) {
+        view.answerSaveDialog(file);
+        view.answerOpenDialog(file);
+        rec.clear();
+        (logic.*click)();
+        logic.waitForWorker();
+        return logic.lastOutcome();
+    };
 
-    ASSERT_EQ(logic.EDID_READClick(), EdidOutcome::Done) << ::testing::PrintToString(view.lines);
+    ASSERT_EQ(run(&EdidWindowLogic::EDID_READClick, dir.path() / "panel.bin"), EdidOutcome::Done)
+        << ::testing::PrintToString(rec.lines());
     const auto panel = sim::simulatedPanelEdid();
-    EXPECT_EQ(readFile(view.file), Bytes(panel.begin(), panel.end()));
+    EXPECT_EQ(readFile(dir.path() / "panel.bin"), Bytes(panel.begin(), panel.end()));
 
-    view.file = dir.path() / "short.bin";
-    std::ofstream(view.file, std::ios::binary) << std::string(100, 'Z');
-    ASSERT_EQ(logic.EDID_WRITEClick(), EdidOutcome::Done) << ::testing::PrintToString(view.lines);
+    std::ofstream(dir.path() / "short.bin", std::ios::binary) << std::string(100, 'Z');
+    ASSERT_EQ(run(&EdidWindowLogic::EDID_WRITEClick, dir.path() / "short.bin"), EdidOutcome::Done)
+        << ::testing::PrintToString(rec.lines());
 
-    view.file = dir.path() / "back.bin";
-    ASSERT_EQ(logic.EDID_READClick(), EdidOutcome::Done) << ::testing::PrintToString(view.lines);
+    ASSERT_EQ(run(&EdidWindowLogic::EDID_READClick, dir.path() / "back.bin"), EdidOutcome::Done)
+        << ::testing::PrintToString(rec.lines());
     Bytes expected(256, 0xFF);
     std::fill_n(expected.begin(), 100, 'Z');
-    EXPECT_EQ(readFile(view.file), expected);
+    EXPECT_EQ(readFile(dir.path() / "back.bin"), expected);
 }
 
-class KeyRecorder final : public KeyboardWindowView {
+class KeyRecorder final : public test::RecordingTaskView, public KeyboardWindowView {
 public:
-    explicit KeyRecorder(Recorder& r) : r_(r) {}
+    explicit KeyRecorder(Recorder& r) : RecordingTaskView(r) {}
     void setStatus(KeyboardStatus s) override {
         r_.add(std::string("status:") + statusLook(s).text);
     }
@@ -83,14 +72,10 @@ public:
     }
     void setAllShapesColour(Rgb) override {}
     void setStartScanCaption(const std::string& c) override { r_.add("caption:" + c); }
-    void setExitEnabled(bool) override {}
     void setHideEnabled(bool) override {}
     void setHideChecked(bool) override {}
     void setBuzzerChecked(bool) override {}
     void showNote(const std::string&) override {}
-
-private:
-    Recorder& r_;
 };
 
 TEST(KeyboardOverPty, ScanStopAndSilence) {
@@ -109,8 +94,7 @@ TEST(KeyboardOverPty, ScanStopAndSilence) {
         std::shared_ptr<FtdiDriver> driver = makeSerialDriver({path});
         Recorder rec;
         KeyRecorder view(rec);
-        NoWindows nav;
-        KeyboardWindowLogic logic(driver, view, nav);
+        KeyboardWindowLogic logic(driver, view, view);
         logic.START_SCANClick();
         ASSERT_EQ(logic.scanState(), ScanState::Keyboard);
         if (c.stopByHand) {

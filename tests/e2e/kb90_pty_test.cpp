@@ -65,7 +65,7 @@ TEST(Kb90Pty, FullReadThroughTheSerialBackend) {
         Kb90WindowDeps{std::shared_ptr<FtdiDriver>(makeSerialDriver({path})), view, view});
     view.answerSaveDialog(dir.path() / "dump.bin");
     logic.KB901X_READClick();
-    ASSERT_TRUE(rec.waitFor("EXIT:on", 30s));
+    ASSERT_TRUE(rec.waitFor("EXIT_KB901X:on", 30s));
     logic.waitForWorker();
 
     EXPECT_TRUE(rec.contains("memo:Embedded Debug Version ID = 7"));

@@ -132,6 +132,9 @@ TEST(EdidWindowGui, ReadAsksForTheFileWithTheDescribedDialog) {
         static_cast<QDialog&>(d).accept();  // QFileDialog::accept, as the OK button does
     });
     QTest::mouseClick(window.EDID_READ, Qt::LeftButton);
+    // The exchange runs on the worker; the dialog follows on this thread once it is over.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return window.logic().state() == EdidState::NONE && !title.isEmpty(); }));
 
     EXPECT_EQ(title.toStdString(), "Укажите имя файла для сохранения.");
     EXPECT_EQ(filters, QStringList{"BIN файлы EEPROM (*.bin)"});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTest>
 #include <fstream>
 
@@ -65,13 +67,27 @@ TEST(Kb90WindowGui, MissingDatabaseLeavesTheSelectorsDisabled) {
     EXPECT_FALSE(w.ComboBox_KB901X_FFC->isEnabled());
     EXPECT_FALSE(w.CheckBox_KB901X->isEnabled());
     EXPECT_EQ(w.ComboBox_KB901X->count(), 0);
+
+    // A pass and EXIT leave them as they were: there is still nothing to choose.
+    const auto dump = k.dir.path() / "dump.bin";
+    w.runModal = [&](QDialog& dialog) {
+        dynamic_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(dump.string()));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(w.KB901X_READ, Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return w.EXIT_KB901X->isEnabled(); }, 15000));
+    QTest::mouseClick(w.EXIT_KB901X, Qt::LeftButton);
+    EXPECT_FALSE(w.ComboBox_KB901X->isEnabled());
+    EXPECT_FALSE(w.ComboBox_KB901X_FFC->isEnabled());
+    EXPECT_FALSE(w.CheckBox_KB901X->isEnabled());
 }
 
 TEST(Kb90WindowGui, ReadThroughTheSaveDialog) {
     Kb90Window k("kb90readus=500");
     auto& w = *k.window;
     const auto file = k.dir.path() / "flash";
-    w.runFileDialog = [&](QFileDialog& d) {
+    w.runModal = [&](QDialog& dialog) {
+        auto& d = dynamic_cast<QFileDialog&>(dialog);
         EXPECT_EQ(d.windowTitle().toStdString(), "Save file");
         EXPECT_EQ(d.nameFilters(), QStringList{"BIN file KB90XX (*.bin)"});
         EXPECT_EQ(d.defaultSuffix().toStdString(), "bin");
@@ -103,7 +119,12 @@ TEST(Kb90WindowGui, ZentabShowsAnInformationBoxAndFileErrorsAnErrorBox) {
     Kb90Window k("zentab=3132");
     auto& w = *k.window;
     std::vector<std::pair<QMessageBox::Icon, std::string>> boxes;
-    w.runMessageBox = [&](QMessageBox& b) { boxes.emplace_back(b.icon(), b.text().toStdString()); };
+    const auto answerBoxes = [&](QDialog& dialog) {
+        auto& b = dynamic_cast<QMessageBox&>(dialog);
+        boxes.emplace_back(b.icon(), b.text().toStdString());
+        return int(QMessageBox::Ok);
+    };
+    w.runModal = answerBoxes;
     emit w.ComboBox_KB901X->activated(0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, QMessageBox::Information);
@@ -111,16 +132,22 @@ TEST(Kb90WindowGui, ZentabShowsAnInformationBoxAndFileErrorsAnErrorBox) {
     EXPECT_EQ(w.Label_result->text().toStdString(), " Selected ZENTAB board ");
     EXPECT_FALSE(w.ComboBox_KB901X_FFC->isEnabled());
 
-    w.runFileDialog = [&](QFileDialog& d) {
-        EXPECT_EQ(d.windowTitle().toStdString(), "Read file");
-        EXPECT_EQ(d.nameFilters(), (QStringList{"BIN file KB90XX (*.bin)", "other (*.*)"}));
-        d.selectFile(QString::fromStdString((k.dir.path() / "absent.bin").string()));
+    const auto absent = k.dir.path() / "absent.bin";
+    w.runModal = [&](QDialog& dialog) {
+        auto* d = qobject_cast<QFileDialog*>(&dialog);
+        if (!d)
+            return answerBoxes(dialog);
+        EXPECT_EQ(d->windowTitle().toStdString(), "Read file");
+        // The other files include those without an extension.
+        EXPECT_EQ(d->nameFilters(), (QStringList{"BIN file KB90XX (*.bin)", "other (*)"}));
+        d->selectFile(QString::fromStdString(absent.string()));
         return int(QDialog::Accepted);
     };
     QTest::mouseClick(w.KB901X_WRITE, Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].first, QMessageBox::Critical);
-    EXPECT_EQ(boxes[1].second, "Error open file!");
+    EXPECT_EQ(boxes[1].second,
+              "Error open file!\n" + absent.string() + ": No such file or directory");
     EXPECT_FALSE(k.sim.ziv->isOpen());
 }
 

@@ -1,72 +1,28 @@
 #include "tasks/edid/edid_logic.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
+
+#include "core/image_loader.h"
+#include "core/operation_end.h"
 
 namespace ziv {
 
 using namespace edid;
 
-namespace {
-
-// Closes the link however the action ends.
-struct LinkCloser {
-    ProgrammerLink& link;
-    ~LinkCloser() { link.close(); }
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
-std::vector<std::string> dialogNameFilters(std::string_view filter) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t bar = filter.find('|', from);
-        parts.emplace_back(filter.substr(from, bar == std::string_view::npos ? bar : bar - from));
-        if (bar == std::string_view::npos)
-            break;
-        from = bar + 1;
-    }
-    std::vector<std::string> filters;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string pattern = parts[i + 1] == "*.*" ? "*" : parts[i + 1];
-        const std::string shown = "(" + pattern + ")";
-        const std::string& description = parts[i];
-        const bool named =
-            description.size() >= shown.size() &&
-            description.compare(description.size() - shown.size(), shown.size(), shown) == 0;
-        filters.push_back(named ? description : description + " " + shown);
-    }
-    return filters;
-}
-
-class EdidWindowLogic::MemoMessages final : public LinkMessages {
-public:
-    explicit MemoMessages(EdidWindowView& view) : view_(view) {}
-    void addLine(const std::string& line) override { view_.addLine(line); }
-
-private:
-    EdidWindowView& view_;
-};
-
-EdidWindowLogic::EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, EdidWindowView& view,
+EdidWindowLogic::EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, TaskView& view,
                                  WindowNavigator& navigator, Bounds bounds)
     : driver_(std::move(driver)),
       view_(view),
       navigator_(navigator),
       bounds_(bounds),
-      memo_(std::make_unique<MemoMessages>(view_)),
       link_(*driver_, kLinkBufferSize) {}
 
-EdidWindowLogic::~EdidWindowLogic() = default;
+EdidWindowLogic::~EdidWindowLogic() {
+    worker_.stopAndJoin();
+}
 
 bool EdidWindowLogic::openLink() {
-    return identifyProgrammer(link_, LinkVariant::Edid, *memo_) == IdentifyResult::Ready;
+    return identifyProgrammer(link_, LinkVariant::Edid, view_) == IdentifyResult::Ready;
 }
 
 void EdidWindowLogic::addDump(const Image& image) {
@@ -85,11 +41,26 @@ EdidOutcome EdidWindowLogic::unknownStatus(std::span<const std::uint8_t> status)
     return EdidOutcome::Failed;
 }
 
-EdidOutcome EdidWindowLogic::EDID_READClick() {
+// The window shows no time line and leaves its buttons alone: clicks are refused by state.
+void EdidWindowLogic::finish(EdidOutcome outcome) {
+    outcome_.store(outcome);
+    endOperation(view_, link_, dump_, state_, OperationEnd{false, {}});
+}
+
+void EdidWindowLogic::EDID_READClick() {
+    if (state_.load() != EdidState::NONE)
+        return;
     view_.clearMemo();
-    if (!openLink())
-        return EdidOutcome::NotReady;
-    LinkCloser closer{link_};
+    if (!openLink()) {
+        outcome_.store(EdidOutcome::NotReady);
+        return;
+    }
+    worker_.join();
+    state_.store(EdidState::Reading);
+    worker_.start([this](std::stop_token) { readExchange(); });
+}
+
+void EdidWindowLogic::readExchange() {
     view_.addLine(edid_text::kReading);
     link_.send(std::array<std::uint8_t, 2>{kEdidCommand, kReadCommand});
     const auto answer = collectUpTo(link_, kReadAnswerSize, bounds_.readAnswer);
@@ -100,11 +71,11 @@ EdidOutcome EdidWindowLogic::EDID_READClick() {
                                   reinterpret_cast<const char*>(status.data()), status.size()))
                             : Status::Er;
     if (kind == Status::Other)
-        return unknownStatus(status);
+        return finish(unknownStatus(status));
     if (kind == Status::Er) {
         failed(edid_text::kReadNoResponse);
         view_.addLine("");
-        return EdidOutcome::Failed;
+        return finish(EdidOutcome::Failed);
     }
     Image image;
     std::copy_n(answer.begin(), kImageSize, image.begin());
@@ -114,7 +85,7 @@ EdidOutcome EdidWindowLogic::EDID_READClick() {
     link_.sendByte(link_settings::kSuccessSignal);
     // The link is not held while the operator chooses a file.
     link_.close();
-    return saveImage(image);
+    view_.continueOnViewThread([this, image] { finish(saveImage(image)); });
 }
 
 EdidOutcome EdidWindowLogic::saveImage(const Image& image) {
@@ -123,75 +94,83 @@ EdidOutcome EdidWindowLogic::saveImage(const Image& image) {
         view_.addLine(edid_text::kSaveInterrupted);
         return EdidOutcome::Cancelled;
     }
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        view_.showErrorBox(edid_text::kCreateError);
+    DumpFileOpen opened = DumpFile::create(*path);
+    if (!opened.file) {
+        view_.showErrorBox(fileErrorText(edid_text::kCreateError, *path, opened.error));
         view_.addLine("");
         return EdidOutcome::Failed;
     }
+    dump_ = std::move(opened.file);
     view_.addLine(edid_text::kSaveFile);
     view_.addLine(path->string());
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    out.close();
+    dump_->write(image);
     // A full disk must not pass for a saved image.
-    if (!out) {
+    if (!dump_->commit()) {
         view_.addLine(edid_text::kFileWriteError);
         return EdidOutcome::Failed;
     }
     return EdidOutcome::Done;
 }
 
-bool EdidWindowLogic::loadImage(const std::filesystem::path& path, Image& image) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return false;
-    image.fill(kPadByte);
-    std::fread(image.data(), 1, image.size(), file.get());
-    // A folder opens but cannot be read; neither can a file on a failing disk.
-    return !std::ferror(file.get());
-}
-
-EdidOutcome EdidWindowLogic::EDID_WRITEClick() {
+void EdidWindowLogic::EDID_WRITEClick() {
+    if (state_.load() != EdidState::NONE)
+        return;
     view_.clearMemo();
-    if (!openLink())
-        return EdidOutcome::NotReady;
-    LinkCloser closer{link_};
+    if (!openLink()) {
+        outcome_.store(EdidOutcome::NotReady);
+        return;
+    }
     const auto path = view_.askOpenFile(OpenDialog1);
     if (!path) {
         view_.addLine(edid_text::kWriteInterrupted);
-        return EdidOutcome::Cancelled;
+        link_.close();
+        outcome_.store(EdidOutcome::Cancelled);
+        return;
     }
-    Image image;
-    if (!loadImage(*path, image)) {
-        view_.showErrorBox(edid_text::kOpenError);
+    const LoadedImage loaded = loadImage(*path, kImageSize);
+    if (!loaded.ok()) {
+        view_.showErrorBox(fileErrorText(edid_text::kOpenError, *path, loaded.error));
         view_.addLine("");
-        return EdidOutcome::Failed;
+        link_.close();
+        outcome_.store(EdidOutcome::Failed);
+        return;
     }
+    if (!loaded.sizeNote.empty())
+        view_.addLine(loaded.sizeNote);
+    Image image;
+    std::copy_n(loaded.bytes.begin(), kImageSize, image.begin());
+    worker_.join();
+    state_.store(EdidState::Writing);
+    worker_.start([this, image](std::stop_token) { writeExchange(image); });
+}
+
+void EdidWindowLogic::writeExchange(const Image& image) {
     view_.addLine(edid_text::kWriting);
     link_.send(std::array<std::uint8_t, 2>{kEdidCommand, kWriteCommand});
     if (collectUpTo(link_, kReadyByteSize, bounds_.readyByte).size() != kReadyByteSize)
-        return failed(edid_text::kWriteFailed);
+        return finish(failed(edid_text::kWriteFailed));
     addDump(image);
     view_.addLine("");
     link_.send(image);
     const auto status = collectUpTo(link_, kStatusSize, bounds_.writeStatus);
     if (status.size() != kStatusSize)
-        return failed(edid_text::kWriteFailed);
+        return finish(failed(edid_text::kWriteFailed));
     switch (statusOf(std::string_view(reinterpret_cast<const char*>(status.data()), kStatusSize))) {
         case Status::Ok:
             view_.addLine(edid_text::kWriteOk);
             link_.sendByte(link_settings::kSuccessSignal);
-            return EdidOutcome::Done;
+            return finish(EdidOutcome::Done);
         case Status::Er:
-            return failed(edid_text::kWriteFailed);
+            return finish(failed(edid_text::kWriteFailed));
         case Status::Other:
             break;
     }
-    return unknownStatus(status);
+    finish(unknownStatus(status));
 }
 
 void EdidWindowLogic::EXIT_EDIDClick() {
+    if (state_.load() != EdidState::NONE)
+        return;
     view_.clearMemo();
     navigator_.showWindow(WindowId::Main);
     navigator_.hideWindow(WindowId::Edid);

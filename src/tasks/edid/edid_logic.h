@@ -1,7 +1,8 @@
 #pragma once
 // The EDID EEPROM window's logic: read the panel's EEPROM into a file, write it from one.
-// Both run on the user-interface thread; every wait on the ZIV is bounded.
+// Every wait on the ZIV is bounded.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dump_file.h"
+#include "core/task_view.h"
 #include "core/windows.h"
+#include "core/worker.h"
 #include "link/identify.h"
 #include "tasks/edid/edid_protocol.h"
 
@@ -31,63 +35,62 @@ inline constexpr char kWriteFailed[] = "EEPROM does not respond, or write error!
 inline constexpr char kUnknownStatus[] = "Unknown answer of the programmer, status: ";
 }  // namespace edid_text
 
-// A file dialog as the window describes it; the filter is "description|pattern|…".
-struct FileDialogSpec {
-    std::string_view title;
-    std::string_view filter;
-    std::string_view defaultExtension;  // empty: none
-    std::string_view defaultName;       // empty: none
-    bool promptOverwrite;
-};
-
-inline constexpr FileDialogSpec SaveDialog1{
-    "Укажите имя файла для сохранения.", "BIN файлы EEPROM (*.bin)|*.bin", ".bin", "Noname", true};
+inline constexpr FileDialogSpec SaveDialog1{"SaveDialog1",
+                                            "Укажите имя файла для сохранения.",
+                                            "BIN файлы EEPROM (*.bin)|*.bin",
+                                            ".bin",
+                                            "Noname",
+                                            true};
 inline constexpr FileDialogSpec OpenDialog1{
-    "Укажите файл за заливки.", "BIN файлы EEPROM (*.bin)|*.bin|Другие|*.*", "", "", false};
+    "OpenDialog1", "Укажите файл за заливки.", "BIN файлы EEPROM (*.bin)|*.bin|Другие|*.*", "", "",
+    false};
 
-// The filter as "description (patterns)" entries. "*.*" becomes "*": the other files are
-// meant, and many here have no extension.
-std::vector<std::string> dialogNameFilters(std::string_view filter);
-
-class EdidWindowView {
-public:
-    virtual ~EdidWindowView() = default;
-    virtual void addLine(const std::string& line) = 0;  // EDID_Memo
-    virtual void clearMemo() = 0;
-    // The chosen path, or nothing when the operator cancelled.
-    virtual std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec& dialog) = 0;
-    virtual std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec& dialog) = 0;
-    virtual void showErrorBox(const std::string& text) = 0;
-};
-
+// The operation state; the names are its state texts.
+enum class EdidState { NONE, Reading, Writing };
 enum class EdidOutcome { Done, NotReady, Failed, Cancelled };
 
+// The window shows only the kit's memo, buttons, dialogs and boxes. READ and WRITE open the
+// link and choose the file on the user-interface thread; the exchange runs on the worker,
+// and after a read the file is chosen and saved back on the user-interface thread.
 class EdidWindowLogic {
 public:
-    EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, EdidWindowView& view,
-                    WindowNavigator& navigator, edid::Bounds bounds = edid::kBounds);
+    EdidWindowLogic(std::shared_ptr<FtdiDriver> driver, TaskView& view, WindowNavigator& navigator,
+                    edid::Bounds bounds = edid::kBounds);
+    // Asks a running exchange to stop and waits for it: at most its bound.
     ~EdidWindowLogic();
+    EdidWindowLogic(const EdidWindowLogic&) = delete;
+    EdidWindowLogic& operator=(const EdidWindowLogic&) = delete;
 
-    EdidOutcome EDID_READClick();
-    EdidOutcome EDID_WRITEClick();
+    // Refused while an operation runs, as EXIT is.
+    void EDID_READClick();
+    void EDID_WRITEClick();
     void EXIT_EDIDClick();
 
+    EdidState state() const { return state_.load(); }
+    // How the last operation ended; valid once it is over (state NONE).
+    EdidOutcome lastOutcome() const { return outcome_.load(); }
+    // For views without an event loop: waits until the running exchange has finished.
+    void waitForWorker() { worker_.join(); }
+
 private:
-    class MemoMessages;
     bool openLink();
+    void readExchange();
+    void writeExchange(const edid::Image& image);
     EdidOutcome saveImage(const edid::Image& image);
-    bool loadImage(const std::filesystem::path& path, edid::Image& image);
     EdidOutcome failed(const char* line);
     EdidOutcome unknownStatus(std::span<const std::uint8_t> status);
     void addDump(const edid::Image& image);
+    void finish(EdidOutcome outcome);
 
     std::shared_ptr<FtdiDriver> driver_;
-    EdidWindowView& view_;
+    TaskView& view_;
     WindowNavigator& navigator_;
     edid::Bounds bounds_;
-    // Lives with the window: the open link reports a lost device to it.
-    std::unique_ptr<MemoMessages> memo_;
-    ProgrammerLink link_;
+    ProgrammerLink link_;  // the user-interface thread's while NONE, then the worker's
+    std::unique_ptr<DumpFile> dump_;
+    std::atomic<EdidState> state_{EdidState::NONE};
+    std::atomic<EdidOutcome> outcome_{EdidOutcome::Done};
+    WorkerThread worker_;
 };
 
 }  // namespace ziv

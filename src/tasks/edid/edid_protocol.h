@@ -26,7 +26,6 @@ inline constexpr std::string_view kStatusOk = "OK";
 inline constexpr std::string_view kStatusEr = "ER";
 // The answer and the image to write both fit with room to spare.
 inline constexpr std::size_t kLinkBufferSize = 512;
-inline constexpr std::uint8_t kPadByte = 0xFF;
 inline constexpr int kDumpBytesPerLine = 16;
 
 // How long the ZIV may take. A 24C02 is read in about 30 ms and written page by page in

@@ -1,26 +1,21 @@
 #pragma once
-// TEDID_form: the EDID EEPROM window, a thin Qt view over EdidWindowLogic.
+// TEDID_form: the EDID EEPROM window, the kit's Qt window over EdidWindowLogic.
 
 #include <QPushButton>
-#include <QWidget>
 #include <memory>
 
 #include "gui/memo.h"
+#include "gui/task_window.h"
 #include "tasks/edid/edid_logic.h"
 
 namespace ziv::gui {
 
-class TEDID_form final : public QWidget, public EdidWindowView {
+class TEDID_form final : public TaskWindow {
 public:
     TEDID_form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator);
     ~TEDID_form() override;
 
-    // EdidWindowView
-    void addLine(const std::string& line) override;
-    void clearMemo() override;
-    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec& dialog) override;
-    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec& dialog) override;
-    void showErrorBox(const std::string& text) override;
+    EdidWindowLogic& logic() { return *logic_; }
 
     QPushButton* EDID_READ;
     QPushButton* EXIT_EDID;

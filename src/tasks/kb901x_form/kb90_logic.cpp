@@ -3,26 +3,15 @@
 #include <algorithm>
 
 #include "core/colour.h"
+#include "core/image_loader.h"
 #include "core/time_line.h"
 
 namespace ziv {
 
 using namespace kb90;
 
-class Kb90WindowLogic::MemoMessages final : public LinkMessages {
-public:
-    explicit MemoMessages(Kb90WindowView& view) : view_(view) {}
-    void addLine(const std::string& line) override { view_.addLine(line); }
-
-private:
-    Kb90WindowView& view_;
-};
-
 Kb90WindowLogic::Kb90WindowLogic(Kb90WindowDeps deps)
-    : d_(std::move(deps)),
-      view_(d_.view),
-      memo_(std::make_unique<MemoMessages>(d_.view)),
-      link_(*d_.driver, kLinkBufferSize) {
+    : d_(std::move(deps)), view_(d_.view), link_(*d_.driver, kLinkBufferSize) {
     loadDatabase();
 }
 
@@ -109,11 +98,11 @@ void Kb90WindowLogic::selectExternalBoard() {
         view_.setWiringText(wiring_text::kSettingsNotSent);
         return;
     }
-    if (identifyProgrammer(link_, LinkVariant::Kb90, *memo_) != IdentifyResult::Ready)
+    if (identifyProgrammer(link_, LinkVariant::Kb90, view_) != IdentifyResult::Ready)
         return;
     const ZentabResult result =
-        detectZentab(link_, kb90ZentabVariant(), *memo_, d_.bounds.boardAnswer,
-                     d_.bounds.byteAnswer, zentabOrientation12_);
+        detectZentab(link_, kb90ZentabVariant(), view_, d_.bounds.boardAnswer, d_.bounds.byteAnswer,
+                     zentabOrientation12_);
     switch (result) {
         case ZentabResult::Found12:
         case ZentabResult::Found3132:
@@ -144,9 +133,9 @@ void Kb90WindowLogic::signal(std::uint8_t signalByte) {
 }
 
 bool Kb90WindowLogic::openAndCheck() {
-    if (identifyProgrammer(link_, LinkVariant::Kb90, *memo_) != IdentifyResult::Ready)
+    if (identifyProgrammer(link_, LinkVariant::Kb90, view_) != IdentifyResult::Ready)
         return false;
-    if (!connectionCheck(link_, externalBoardSelected(), *memo_, d_.bounds)) {
+    if (!connectionCheck(link_, externalBoardSelected(), view_, d_.bounds)) {
         signal(cmd::kFailureSignal);
         link_.close();
         return false;
@@ -168,29 +157,28 @@ void Kb90WindowLogic::KB901X_READClick() {
         return;
     if (!openAndCheck())
         return;
-    const auto path = view_.askSaveFile();
+    const auto path = view_.askSaveFile(kSaveDialog);
     if (!path) {
         view_.addLine(kb90_text::kSaveCancelled);
         view_.addLine("");
         link_.close();
         return;
     }
-    auto dump =
-        std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!*dump) {
-        view_.showErrorBox(kb90_text::kCreateFailed);
+    DumpFileOpen dump = DumpFile::create(*path);
+    if (!dump.file) {
+        view_.showErrorBox(fileErrorText(kb90_text::kCreateFailed, *path, dump.error));
         link_.close();
         return;
     }
     worker_.join();
-    pass_.dumpFile = std::move(dump);
+    pass_.dump = std::move(dump.file);
     view_.addLine(kb90_text::kSaveTheFile);
     view_.addLine(std::filesystem::absolute(*path).string());
     view_.setGaugeColour(colour::kGreen);
     view_.setGaugeProgress(0);
     view_.addLine(kb90_text::kReading);
-    view_.setWriteEnabled(false);
-    view_.setExitEnabled(false);
+    view_.setButtonEnabled(kb90_button::kWrite, false);
+    view_.setButtonEnabled(kb90_button::kExit, false);
     view_.addLine(currentTimeLine());
     beginPass(Kb90State::Reading);
 }
@@ -200,32 +188,42 @@ void Kb90WindowLogic::KB901X_WRITEClick() {
         return;
     if (!openAndCheck())
         return;
-    const auto path = view_.askOpenFile();
+    const auto path = view_.askOpenFile(kOpenDialog);
     if (!path) {
         view_.addLine(kb90_text::kOpenCancelled);
         link_.close();
         return;
     }
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) {
-        view_.showErrorBox(kb90_text::kOpenFailed);
+    const LoadedImage loaded = loadImage(*path, kFlashSize);
+    if (!loaded.ok()) {
+        view_.showErrorBox(fileErrorText(kb90_text::kOpenFailed, *path, loaded.error));
         link_.close();
         return;
     }
     worker_.join();
-    // A short file leaves the rest of the flash erased (0xFF); a long one is cut.
-    pass_.image.fill(0xFF);
-    in.read(reinterpret_cast<char*>(pass_.image.data()), kFlashSize);
-    in.close();
+    std::copy(loaded.bytes.begin(), loaded.bytes.end(), pass_.image.begin());
     view_.addLine(kb90_text::kWriteInFile);
     view_.addLine(std::filesystem::absolute(*path).string());
+    if (!loaded.sizeNote.empty())
+        view_.addLine(loaded.sizeNote);
     view_.setGaugeColour(colour::kRed);
     view_.setGaugeProgress(0);
     view_.addLine(kb90_text::kWriting);
-    view_.setReadEnabled(false);
-    view_.setExitEnabled(false);
+    view_.setButtonEnabled(kb90_button::kRead, false);
+    view_.setButtonEnabled(kb90_button::kExit, false);
     view_.addLine(currentTimeLine());
     beginPass(Kb90State::Writing);
+}
+
+// Without a database no motherboard can be chosen: the cable and pin-1 controls stay off.
+void Kb90WindowLogic::resetSelectors() {
+    const bool usable = !boardEntries_.empty();
+    view_.showCablePrompt(wiring_text::kCablePrompt);
+    view_.setCableSelectorColour(usable ? SelectorColour::Yellow : SelectorColour::ButtonFace);
+    view_.setCableSelectorEnabled(usable);
+    view_.showBoardPrompt(wiring_text::kBoardPrompt);
+    view_.setBoardSelectorColour(usable ? SelectorColour::Yellow : SelectorColour::ButtonFace);
+    view_.setPin1BoxEnabled(usable);
 }
 
 // The worker sends the pass's first command itself, so the link has one user at a time.
@@ -247,12 +245,7 @@ void Kb90WindowLogic::EXIT_KB901XClick() {
     d_.navigator.showWindow(WindowId::Main);
     d_.navigator.hideWindow(WindowId::Kb90);
     view_.setGaugeProgress(0);
-    view_.showCablePrompt(wiring_text::kCablePrompt);
-    view_.setCableSelectorColour(SelectorColour::Yellow);
-    view_.setCableSelectorEnabled(true);
-    view_.showBoardPrompt(wiring_text::kBoardPrompt);
-    view_.setBoardSelectorColour(SelectorColour::Yellow);
-    view_.setPin1BoxEnabled(true);
+    resetSelectors();
     view_.setWiringLabelEnabled(true);
     selectedBoard_ = -1;
     selectedCable_ = -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/task_view.h"
 #include "core/windows.h"
 #include "core/worker.h"
 #include "link/identify.h"
@@ -28,58 +29,31 @@ inline constexpr char kWriteInFile[] = "Write in KB90XX file:";
 inline constexpr char kWriting[] = "There is a writing KB90XX...";
 }  // namespace kb90_text
 
+// SaveDialog_KB90 and OpenDialog_KB90.
+inline constexpr FileDialogSpec kSaveDialog{
+    "SaveDialog_KB90", "Save file", "BIN file KB90XX (*.bin)|*.bin", ".bin", "Noname", true};
+inline constexpr FileDialogSpec kOpenDialog{
+    "OpenDialog_KB90", "Read file", "BIN file KB90XX (*.bin)|*.bin|other (*.*)|*.*", "", "", false};
+
 // Yellow asks for a choice; the button-face grey shows it is made.
 enum class SelectorColour { Yellow, ButtonFace };
 
-class Kb90FormView : public Kb90WindowView {
+// The KB90xx window's own controls, beside the kit's memo, gauge, buttons and dialogs. A
+// view without them (the console) ignores them.
+class Kb90FormView : public virtual TaskView {
 public:
-    // SaveDialog_KB90 and OpenDialog_KB90: the chosen file, nothing when cancelled.
-    virtual std::optional<std::filesystem::path> askSaveFile() = 0;
-    virtual std::optional<std::filesystem::path> askOpenFile() = 0;
-    virtual void showErrorBox(const std::string& text) = 0;
-    virtual void showInformationBox(const std::string& text) = 0;
-
     // ComboBox_KB901X: its entries; the selection goes back to none (the prompt).
-    virtual void setBoardItems(const std::vector<std::string>& items) = 0;
+    virtual void setBoardItems(const std::vector<std::string>&) {}
     // Clears the selection and shows the prompt text instead.
-    virtual void showBoardPrompt(const std::string& text) = 0;
-    virtual void showCablePrompt(const std::string& text) = 0;  // ComboBox_KB901X_FFC
-    virtual void setBoardSelectorColour(SelectorColour colour) = 0;
-    virtual void setCableSelectorColour(SelectorColour colour) = 0;
-    virtual void setBoardSelectorEnabled(bool enabled) = 0;
-    virtual void setCableSelectorEnabled(bool enabled) = 0;
-    virtual void setPin1BoxEnabled(bool enabled) = 0;         // CheckBox_KB901X
-    virtual void setWiringText(const std::string& text) = 0;  // Label_result
-    virtual void setWiringLabelEnabled(bool enabled) = 0;
-};
-
-// The window without a screen (the console tool, the benchmark): the file dialogs answer
-// with `file` and the controls are not drawn.
-class Kb90HeadlessView : public Kb90FormView, public WindowNavigator {
-public:
-    std::optional<std::filesystem::path> file;
-
-    void clearMemo() override {}
-    void setGaugeColour(Rgb) override {}
-    void setGaugeProgress(std::int64_t) override {}
-    void setReadEnabled(bool) override {}
-    void setWriteEnabled(bool) override {}
-    void setExitEnabled(bool) override {}
-    std::optional<std::filesystem::path> askSaveFile() override { return file; }
-    std::optional<std::filesystem::path> askOpenFile() override { return file; }
-    void showInformationBox(const std::string&) override {}
-    void setBoardItems(const std::vector<std::string>&) override {}
-    void showBoardPrompt(const std::string&) override {}
-    void showCablePrompt(const std::string&) override {}
-    void setBoardSelectorColour(SelectorColour) override {}
-    void setCableSelectorColour(SelectorColour) override {}
-    void setBoardSelectorEnabled(bool) override {}
-    void setCableSelectorEnabled(bool) override {}
-    void setPin1BoxEnabled(bool) override {}
-    void setWiringText(const std::string&) override {}
-    void setWiringLabelEnabled(bool) override {}
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
+    virtual void showBoardPrompt(const std::string&) {}
+    virtual void showCablePrompt(const std::string&) {}  // ComboBox_KB901X_FFC
+    virtual void setBoardSelectorColour(SelectorColour) {}
+    virtual void setCableSelectorColour(SelectorColour) {}
+    virtual void setBoardSelectorEnabled(bool) {}
+    virtual void setCableSelectorEnabled(bool) {}
+    virtual void setPin1BoxEnabled(bool) {}            // CheckBox_KB901X
+    virtual void setWiringText(const std::string&) {}  // Label_result
+    virtual void setWiringLabelEnabled(bool) {}
 };
 
 struct Kb90WindowDeps {
@@ -124,18 +98,17 @@ public:
     void waitForWorker() { worker_.join(); }
 
 private:
-    class MemoMessages;
-
     void loadDatabase();
     void selectExternalBoard();
     void applyWiring();
     bool openAndCheck();
     void signal(std::uint8_t signalByte);
     void beginPass(Kb90State state);
+    // The selectors as they are at creation: usable only with a database loaded.
+    void resetSelectors();
 
     Kb90WindowDeps d_;
     Kb90FormView& view_;
-    std::unique_ptr<MemoMessages> memo_;
     ProgrammerLink link_;
     std::atomic<Kb90State> state_{Kb90State::NONE};
     Kb90PassData pass_;

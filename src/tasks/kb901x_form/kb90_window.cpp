@@ -17,8 +17,6 @@ constexpr int kWidth = 748;
 constexpr int kHeight = 633;
 constexpr int kBoardRows = 20;
 constexpr int kSelectorMinimumChars = 12;
-constexpr char kBinFilter[] = "BIN file KB90XX (*.bin)";
-constexpr char kOtherFilter[] = "other (*.*)";
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -30,9 +28,7 @@ const char* selectorStyle(SelectorColour c) {
 }  // namespace
 
 TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator)
-    : QWidget(nullptr, kMinimiseOnlyWindow) {
-    setObjectName("TKB901X_forms");
-    setWindowTitle(window_caption::kKb90);
+    : TaskWindow("TKB901X_forms", window_caption::kKb90) {
     const QFont courier = courierFont();
     setFont(courier);
 
@@ -56,18 +52,17 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     Label_result->setObjectName("Label_result");
 
     KB901X_READ = new QPushButton("KB90XX_READ", this);
-    KB901X_READ->setObjectName("KB901X_READ");
-    KB901X_READ->setStyleSheet("color: rgb(0, 128, 0);");
+    KB901X_READ->setObjectName(qs(std::string(kb90_button::kRead)));
+    setButtonTextColour(KB901X_READ, colour::kDarkGreen);
     KB901X_WRITE = new QPushButton("KB90XX_WRITE", this);
-    KB901X_WRITE->setObjectName("KB901X_WRITE");
-    KB901X_WRITE->setStyleSheet("color: rgb(255, 0, 0);");
+    KB901X_WRITE->setObjectName(qs(std::string(kb90_button::kWrite)));
+    setButtonTextColour(KB901X_WRITE, colour::kRed);
     EXIT_KB901X = new QPushButton("EXIT", this);
-    EXIT_KB901X->setObjectName("EXIT_KB901X");
+    EXIT_KB901X->setObjectName(qs(std::string(kb90_button::kExit)));
     KB901X_Memo = new Memo(this);
     KB901X_Memo->setObjectName("KB901X_Memo");
     CGauge_KB901X = new ColourGauge(this);
     CGauge_KB901X->setObjectName("CGauge_KB901X");
-    CGauge_KB901X->setMaximum64(kb90::kGaugeMax);
     QFont bold = courier;
     bold.setBold(true);
     CGauge_KB901X->setFont(bold);
@@ -97,6 +92,9 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     layout->addWidget(KB901X_Memo, 1);
     layout->addWidget(CGauge_KB901X);
     resize(kWidth, kHeight);
+    useMemo(KB901X_Memo);
+    useGauge(CGauge_KB901X);
+    setGaugeMax(kb90::kGaugeMax);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -116,73 +114,6 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
 // The worker may still report to this window: stop it while the window is whole.
 TKB901X_forms::~TKB901X_forms() {
     logic_.reset();
-}
-
-void TKB901X_forms::addLine(const std::string& line) {
-    onUiThread(this, [this, line] { KB901X_Memo->addLine(line); });
-}
-
-void TKB901X_forms::clearMemo() {
-    onUiThread(this, [this] { KB901X_Memo->clearLines(); });
-}
-
-void TKB901X_forms::setGaugeColour(Rgb colour) {
-    onUiThread(this, [this, colour] { CGauge_KB901X->setColour(colour); });
-}
-
-void TKB901X_forms::setGaugeProgress(std::int64_t progress) {
-    onUiThread(this, [this, progress] { CGauge_KB901X->setProgress64(progress); });
-}
-
-void TKB901X_forms::setReadEnabled(bool enabled) {
-    onUiThread(this, [this, enabled] { KB901X_READ->setEnabled(enabled); });
-}
-
-void TKB901X_forms::setWriteEnabled(bool enabled) {
-    onUiThread(this, [this, enabled] { KB901X_WRITE->setEnabled(enabled); });
-}
-
-void TKB901X_forms::setExitEnabled(bool enabled) {
-    onUiThread(this, [this, enabled] { EXIT_KB901X->setEnabled(enabled); });
-}
-
-std::optional<std::filesystem::path> TKB901X_forms::runDialog(QFileDialog& dialog) {
-    if (runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
-}
-
-std::optional<std::filesystem::path> TKB901X_forms::askSaveFile() {
-    QFileDialog dialog(this, "Save file");
-    dialog.setObjectName("SaveDialog_KB90");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(kBinFilter);
-    dialog.setDefaultSuffix("bin");
-    dialog.selectFile("Noname");
-    return runDialog(dialog);
-}
-
-std::optional<std::filesystem::path> TKB901X_forms::askOpenFile() {
-    QFileDialog dialog(this, "Read file");
-    dialog.setObjectName("OpenDialog_KB90");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({kBinFilter, kOtherFilter});
-    return runDialog(dialog);
-}
-
-void TKB901X_forms::showBox(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, window_caption::kApplicationTitle, qs(text), QMessageBox::Ok, this);
-    runMessageBox(box);
-}
-
-void TKB901X_forms::showErrorBox(const std::string& text) {
-    onUiThread(this, [this, text] { showBox(QMessageBox::Critical, text); });
-}
-
-void TKB901X_forms::showInformationBox(const std::string& text) {
-    onUiThread(this, [this, text] { showBox(QMessageBox::Information, text); });
 }
 
 void TKB901X_forms::setBoardItems(const std::vector<std::string>& items) {

@@ -3,42 +3,27 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "core/colour.h"
 #include "gui/gauge.h"
 #include "gui/memo.h"
+#include "gui/task_window.h"
 #include "tasks/kb901x_form/kb90_logic.h"
 
 namespace ziv::gui {
 
-class TKB901X_forms final : public QWidget, public Kb90FormView {
+class TKB901X_forms final : public TaskWindow, public Kb90FormView {
 public:
     TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator);
     ~TKB901X_forms() override;
 
     Kb90WindowLogic& logic() { return *logic_; }
 
-    // Kb90WindowView
-    void addLine(const std::string& line) override;
-    void clearMemo() override;
-    void setGaugeColour(Rgb colour) override;
-    void setGaugeProgress(std::int64_t progress) override;
-    void setReadEnabled(bool enabled) override;
-    void setWriteEnabled(bool enabled) override;
-    void setExitEnabled(bool enabled) override;
     // Kb90FormView
-    std::optional<std::filesystem::path> askSaveFile() override;
-    std::optional<std::filesystem::path> askOpenFile() override;
-    void showErrorBox(const std::string& text) override;
-    void showInformationBox(const std::string& text) override;
     void setBoardItems(const std::vector<std::string>& items) override;
     void showBoardPrompt(const std::string& text) override;
     void showCablePrompt(const std::string& text) override;
@@ -61,14 +46,7 @@ public:
     Memo* KB901X_Memo;
     ColourGauge* CGauge_KB901X;
 
-    // Runs a modal dialog or box; the offscreen tests answer them in its place.
-    std::function<int(QFileDialog&)> runFileDialog = [](QFileDialog& d) { return d.exec(); };
-    std::function<void(QMessageBox&)> runMessageBox = [](QMessageBox& b) { b.exec(); };
-
 private:
-    std::optional<std::filesystem::path> runDialog(QFileDialog& dialog);
-    void showBox(QMessageBox::Icon icon, const std::string& text);
-
     std::unique_ptr<Kb90WindowLogic> logic_;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/colour.h"
-#include "core/time_line.h"
+#include "core/operation_end.h"
 
 namespace ziv {
 
@@ -42,7 +42,7 @@ void ReadThread_KB90::readPass() {
         }
         // The block goes to the file before its status is looked at: a failed read keeps
         // the failing block too.
-        c_.data.dumpFile->write(reinterpret_cast<const char*>(link.buffer.data()), kBlockSize);
+        c_.data.dump->write(std::span(link.buffer).first(kBlockSize));
         setGauge(counter);
         if (link.buffer[kBlockSize] == kStatusLost) {
             lostCommunication();
@@ -54,11 +54,8 @@ void ReadThread_KB90::readPass() {
         ++counter;
     }
     link.sendByte(cmd::kEndOfPass);
-    c_.data.dumpFile->close();
-    const bool written = !c_.data.dumpFile->fail();
-    c_.data.dumpFile.reset();
-    if (!written) {
-        c_.view.addLine(kb90_text::kDumpWriteFailed);
+    if (!c_.data.dump->commit()) {
+        c_.view.addLine(dump_text::kWriteFailed);
         signal(cmd::kFailureSignal);
         return;
     }
@@ -125,7 +122,6 @@ void ReadThread_KB90::verify() {
 
 void ReadThread_KB90::lostCommunication() {
     c_.view.addLine(text::kLost);
-    closeDumpFile();
     signal(cmd::kFailureSignal);
 }
 
@@ -134,20 +130,11 @@ void ReadThread_KB90::signal(std::uint8_t signalByte) {
     sendAndAwaitByte(c_.link, signalByte, c_.bounds.byteAnswer);
 }
 
-void ReadThread_KB90::closeDumpFile() {
-    c_.data.dumpFile.reset();
-}
-
+// The board goes off while the link is still open; the rest is every operation's end.
 void ReadThread_KB90::finish() {
-    closeDumpFile();
     if (c_.externalBoard)
         sendAndAwaitByte(c_.link, cmd::kBoardOff, c_.bounds.byteAnswer);
-    c_.link.close();
-    c_.view.addLine(currentTimeLine());
-    c_.state.store(Kb90State::NONE);
-    c_.view.setReadEnabled(true);
-    c_.view.setWriteEnabled(true);
-    c_.view.setExitEnabled(true);
+    endOperation(c_.view, c_.link, c_.data.dump, c_.state, OperationEnd{true, kb90_button::kAll});
 }
 
 void ReadThread_KB90::setGauge(std::uint32_t blocks) {

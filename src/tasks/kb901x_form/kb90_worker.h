@@ -5,14 +5,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
 
-#include "core/colour.h"
-#include "core/windows.h"
+#include "core/dump_file.h"
+#include "core/task_view.h"
 #include "link/programmer_link.h"
 #include "tasks/kb901x_form/kb90_protocol.h"
 
@@ -22,37 +20,26 @@ namespace ziv {
 enum class Kb90State { NONE, Reading, Writing };
 const char* stateText(Kb90State state);
 
-// What the window's logic and its worker ask of the window. Calls may come from the
-// worker's thread.
-class Kb90WindowView {
-public:
-    virtual ~Kb90WindowView() = default;
-    virtual void addLine(const std::string& line) = 0;  // KB901X_Memo
-    virtual void clearMemo() = 0;
-    virtual void setGaugeColour(Rgb colour) = 0;  // CGauge_KB901X, maximum kb90::kGaugeMax
-    virtual void setGaugeProgress(std::int64_t progress) = 0;
-    virtual void setReadEnabled(bool enabled) = 0;   // KB901X_READ
-    virtual void setWriteEnabled(bool enabled) = 0;  // KB901X_WRITE
-    virtual void setExitEnabled(bool enabled) = 0;   // EXIT_KB901X
-};
+namespace kb90_button {
+inline constexpr ButtonId kRead = "KB901X_READ";
+inline constexpr ButtonId kWrite = "KB901X_WRITE";
+inline constexpr ButtonId kExit = "EXIT_KB901X";
+inline constexpr ButtonId kAll[] = {kRead, kWrite, kExit};
+}  // namespace kb90_button
 
 // Shared by the window and its worker, owned by one of them at a time: the window fills
 // it while the state is NONE, the worker uses it until its finish sets NONE again.
 struct Kb90PassData {
     std::uint32_t blockCounter = 0;
     std::array<std::uint8_t, kb90::kFlashSize> image{};
-    std::unique_ptr<std::ofstream> dumpFile;
+    std::unique_ptr<DumpFile> dump;
     // The pass ended with the success signal.
     bool succeeded = false;
 };
 
-namespace kb90_text {
-inline constexpr char kDumpWriteFailed[] = "!!! Error writing the file !!! ";
-}
-
 struct Kb90PassContext {
     ProgrammerLink& link;
-    Kb90WindowView& view;
+    TaskView& view;
     std::atomic<Kb90State>& state;
     Kb90PassData& data;
     // The ZENTAB board was selected when the pass started.
@@ -74,7 +61,6 @@ private:
     void verify();
     void lostCommunication();
     void signal(std::uint8_t signalByte);
-    void closeDumpFile();
     void finish();
     void setGauge(std::uint32_t blocks);
     bool stopping() const { return c_.stop.stop_requested(); }

@@ -16,12 +16,6 @@ constexpr KeyboardStatusLook kStatusLooks[] = {
 };
 // clang-format on
 
-// The keyboard variant writes no memo lines; the status label tells the result.
-class NoMessages final : public LinkMessages {
-public:
-    void addLine(const std::string&) override {}
-};
-
 }  // namespace
 
 const KeyboardStatusLook& statusLook(KeyboardStatus status) {
@@ -41,13 +35,12 @@ KeyboardWindowLogic::KeyboardWindowLogic(std::shared_ptr<FtdiDriver> driver,
 }
 
 KeyboardWindowLogic::~KeyboardWindowLogic() {
-    shared_.stopRequest = true;
-    worker_.join();
+    worker_.stopAndJoin();
 }
 
 void KeyboardWindowLogic::START_SCANClick() {
     if (shared_.scanState == ScanState::Keyboard) {
-        shared_.stopRequest = true;
+        worker_.requestStop();
         return;
     }
     view_.setStatus(KeyboardStatus::Idle);
@@ -55,8 +48,8 @@ void KeyboardWindowLogic::START_SCANClick() {
     shared_.hideMode = HideMode::NONE;
     // The previous worker set "NONE" as its last step; let its body return.
     worker_.join();
-    NoMessages messages;
-    switch (identifyProgrammer(link_, LinkVariant::Keyboard, messages)) {
+    // The keyboard variant writes no memo lines; the status label tells the result.
+    switch (identifyProgrammer(link_, LinkVariant::Keyboard, view_)) {
         case IdentifyResult::Ready:
             view_.setStatus(KeyboardStatus::Ready);
             break;
@@ -69,12 +62,12 @@ void KeyboardWindowLogic::START_SCANClick() {
             shared_.scanState = ScanState::NONE;
             return;
     }
-    view_.setExitEnabled(false);
+    view_.setButtonEnabled(keyboard_button::kExit, false);
     view_.setStartScanCaption(keyboard_text::kStop);
-    shared_.stopRequest = false;
     view_.setHideEnabled(true);
-    worker_.start(
-        [this](std::stop_token) { ReadThread_keyboard(link_, shared_, view_).Execute(); });
+    worker_.start([this](std::stop_token stop) {
+        ReadThread_keyboard(link_, shared_, view_, stop).Execute();
+    });
 }
 
 void KeyboardWindowLogic::EXIT_KB_TESTClick() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/task_view.h"
 #include "core/windows.h"
 #include "core/worker.h"
 #include "link/identify.h"
@@ -37,15 +38,18 @@ inline constexpr char kFrameDropped[] =
     "A scan frame longer than 1024 bytes was dropped; scanning goes on.";
 }  // namespace keyboard_text
 
-// Calls may come from the worker's thread.
-class KeyboardWindowView {
+namespace keyboard_button {
+inline constexpr ButtonId kExit = "EXIT_KB_TEST";
+}
+
+// The window's own controls beside the kit; it has no memo and no gauge, and the link's
+// messages of its variant are none. Calls may come from the worker's thread.
+class KeyboardWindowView : public virtual TaskView {
 public:
-    virtual ~KeyboardWindowView() = default;
     virtual void setStatus(KeyboardStatus status) = 0;                 // Label_keyb_con
     virtual void setShapeColour(int key, Rgb colour) = 0;              // Shape<key>
     virtual void setAllShapesColour(Rgb colour) = 0;                   // all 496 shapes
     virtual void setStartScanCaption(const std::string& caption) = 0;  // START_SCAN
-    virtual void setExitEnabled(bool enabled) = 0;                     // EXIT_KB_TEST
     virtual void setHideEnabled(bool enabled) = 0;                     // CheckBox_HIDE
     virtual void setHideChecked(bool checked) = 0;
     virtual void setBuzzerChecked(bool checked) = 0;     // Buzzer_box
@@ -53,10 +57,10 @@ public:
 };
 
 // What the window and its worker share. The atomics are written by either side; the rest
-// belongs to the running worker (workers follow each other, never overlap).
+// belongs to the running worker (workers follow each other, never overlap). STOP and the
+// window's end reach the worker through its stop token.
 struct KeyboardScanShared {
     std::atomic<ScanState> scanState{ScanState::NONE};
-    std::atomic<bool> stopRequest{false};
     std::atomic<bool> clearRequest{false};
     std::atomic<HideMode> hideMode{HideMode::NONE};
     // Ticking Hide current counts up; the worker then empties its hidden-pair list.
@@ -84,7 +88,7 @@ public:
     void CheckBox_HIDEClick(bool ticked);
     void Buzzer_boxClick(bool ticked);
     // The stop request alone, for a view that must never start a scan by it (the console).
-    void stopScan() { shared_.stopRequest = true; }
+    void stopScan() { worker_.requestStop(); }
 
     ScanState scanState() const { return shared_.scanState; }
     HideMode hideMode() const { return shared_.hideMode; }

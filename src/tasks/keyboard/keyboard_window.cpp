@@ -79,9 +79,7 @@ void PairShape::paintEvent(QPaintEvent*) {
 }
 
 TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator)
-    : QWidget(nullptr, kMinimiseOnlyWindow) {
-    setObjectName("TKeyboard_testing");
-    setWindowTitle(window_caption::kKeyboard);
+    : TaskWindow("TKeyboard_testing", window_caption::kKeyboard) {
     setFont(pixelFont(false));
 
     for (int first = 1; first < kLines; ++first)
@@ -107,14 +105,15 @@ TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowN
     // The controls fill the empty lower-left half under the shapes' triangle.
     START_SCAN = new QPushButton(keyboard_text::kStartScan, this);
     START_SCAN->setObjectName("START_SCAN");
-    START_SCAN->setStyleSheet("color: " + css(colour::kRed) + "; font-weight: bold;");
+    setButtonTextColour(START_SCAN, colour::kRed, true);
     START_SCAN->setGeometry(20, 400, 130, 34);
     EXIT_KB_TEST = new QPushButton("EXIT", this);
-    EXIT_KB_TEST->setObjectName("EXIT_KB_TEST");
+    EXIT_KB_TEST->setObjectName(QString::fromUtf8(
+        keyboard_button::kExit.data(), static_cast<qsizetype>(keyboard_button::kExit.size())));
     EXIT_KB_TEST->setGeometry(160, 400, 90, 34);
     Clear = new QPushButton("Clear", this);
     Clear->setObjectName("Clear");
-    Clear->setStyleSheet("color: " + css(colour::kAqua) + "; font-weight: bold;");
+    setButtonTextColour(Clear, colour::kAqua, true);
     Clear->setGeometry(20, 444, 130, 28);
     Buzzer_box = new QCheckBox("Buzzer off", this);
     Buzzer_box->setObjectName("Buzzer_box");
@@ -184,10 +183,6 @@ void TKeyboard_testing::setAllShapesColour(Rgb colour) {
 
 void TKeyboard_testing::setStartScanCaption(const std::string& caption) {
     onUiThread(this, [this, caption] { START_SCAN->setText(QString::fromStdString(caption)); });
-}
-
-void TKeyboard_testing::setExitEnabled(bool enabled) {
-    onUiThread(this, [this, enabled] { EXIT_KB_TEST->setEnabled(enabled); });
 }
 
 void TKeyboard_testing::setHideEnabled(bool enabled) {

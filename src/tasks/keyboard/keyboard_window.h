@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/colour.h"
+#include "gui/task_window.h"
 #include "tasks/keyboard/keyboard_logic.h"
 
 namespace ziv::gui {
@@ -30,7 +31,7 @@ private:
     Rgb colour_ = colour::kAqua;
 };
 
-class TKeyboard_testing final : public QWidget, public KeyboardWindowView {
+class TKeyboard_testing final : public TaskWindow, public KeyboardWindowView {
 public:
     TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navigator);
     ~TKeyboard_testing() override;
@@ -44,7 +45,6 @@ public:
     void setShapeColour(int key, Rgb colour) override;
     void setAllShapesColour(Rgb colour) override;
     void setStartScanCaption(const std::string& caption) override;
-    void setExitEnabled(bool enabled) override;
     void setHideEnabled(bool enabled) override;
     void setHideChecked(bool checked) override;
     void setBuzzerChecked(bool checked) override;

@@ -22,7 +22,7 @@ void ReadThread_keyboard::Execute() {
             }
             if (*result == FrameCollector::Result::Complete && !handleFrame(frame_.frame())) {
                 linkStatus_ = LinkStatus::ERROR;
-            } else if (s_.stopRequest) {
+            } else if (stop_.stop_requested()) {
                 end(false);
                 return;
             } else {
@@ -119,11 +119,10 @@ void ReadThread_keyboard::end(bool failed) {
     view_.setHideEnabled(false);
     if (failed)
         view_.setStatus(KeyboardStatus::NoDevice);
-    view_.setExitEnabled(true);
+    view_.setButtonEnabled(keyboard_button::kExit, true);
     view_.setStartScanCaption(keyboard_text::kStartScan);
     if (!failed)
         view_.setStatus(KeyboardStatus::Idle);
-    s_.stopRequest = false;
     // Last: from here on the window may open the link for the next scan.
     s_.scanState = ScanState::NONE;
 }

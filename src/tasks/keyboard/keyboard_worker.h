@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 #include "core/colour.h"
 #include "tasks/keyboard/keyboard_logic.h"
@@ -11,8 +12,9 @@ namespace ziv {
 
 class ReadThread_keyboard {
 public:
-    ReadThread_keyboard(ProgrammerLink& link, KeyboardScanShared& shared, KeyboardWindowView& view)
-        : link_(link), s_(shared), view_(view) {}
+    ReadThread_keyboard(ProgrammerLink& link, KeyboardScanShared& shared, KeyboardWindowView& view,
+                        std::stop_token stop)
+        : link_(link), s_(shared), view_(view), stop_(std::move(stop)) {}
     // The thread body; ends with the link closed and the scan state "NONE".
     void Execute();
 
@@ -33,6 +35,8 @@ private:
     ProgrammerLink& link_;
     KeyboardScanShared& s_;
     KeyboardWindowView& view_;
+    // STOP or the window's end: the scan ends after the frame in hand.
+    std::stop_token stop_;
     keyboard::FrameCollector frame_;
     Clock::time_point deadline_{};
     LinkStatus linkStatus_ = LinkStatus::OK;

@@ -7,21 +7,11 @@ namespace {
 constexpr std::size_t kTestBufferSize = 64;
 }  // namespace
 
-class TestingLogic::MemoMessages final : public LinkMessages {
-public:
-    explicit MemoMessages(TestingView& view) : view_(view) {}
-    void addLine(const std::string& line) override { view_.addLine(line); }
-
-private:
-    TestingView& view_;
-};
-
-TestingLogic::TestingLogic(std::shared_ptr<FtdiDriver> driver, TestingView& view)
+TestingLogic::TestingLogic(std::shared_ptr<FtdiDriver> driver, TaskView& view)
     : driver_(std::move(driver)), view_(view), link_(*driver_, kTestBufferSize) {}
 
 void TestingLogic::BitBtn1Click() {
-    MemoMessages messages(view_);
-    runPortTest(link_, messages);
+    runPortTest(link_, view_);
 }
 
 }  // namespace ziv

@@ -4,25 +4,20 @@
 #include <memory>
 #include <string>
 
+#include "core/task_view.h"
 #include "link/identify.h"
 
 namespace ziv {
 
-class TestingView {
-public:
-    virtual ~TestingView() = default;
-    virtual void addLine(const std::string& line) = 0;  // Test_memo
-};
-
+// Test_memo is the kit's memo; the window has no controls of its own to show.
 class TestingLogic {
 public:
-    TestingLogic(std::shared_ptr<FtdiDriver> driver, TestingView& view);
+    TestingLogic(std::shared_ptr<FtdiDriver> driver, TaskView& view);
     void BitBtn1Click();
 
 private:
-    class MemoMessages;
     std::shared_ptr<FtdiDriver> driver_;
-    TestingView& view_;
+    TaskView& view_;
     ProgrammerLink link_;
 };
 

@@ -3,13 +3,12 @@
 #include <QVBoxLayout>
 
 #include "core/windows.h"
-#include "gui/ui_queue.h"
 
 namespace ziv::gui {
 
-TTESTING::TTESTING(std::shared_ptr<FtdiDriver> driver) : QWidget(nullptr, Qt::Window) {
-    setObjectName("TTESTING");
-    setWindowTitle(window_caption::kTesting);
+// The diagnostic window keeps the window manager's usual buttons.
+TTESTING::TTESTING(std::shared_ptr<FtdiDriver> driver)
+    : TaskWindow("TTESTING", window_caption::kTesting, Qt::Window) {
     Test_memo = new Memo(this);
     Test_memo->setObjectName("Test_memo");
     BitBtn1 = new QPushButton("Test connect", this);
@@ -18,12 +17,9 @@ TTESTING::TTESTING(std::shared_ptr<FtdiDriver> driver) : QWidget(nullptr, Qt::Wi
     layout->addWidget(Test_memo, 1);
     layout->addWidget(BitBtn1);
     resize(480, 360);
+    useMemo(Test_memo);
     logic_ = std::make_unique<TestingLogic>(std::move(driver), *this);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { logic_->BitBtn1Click(); });
-}
-
-void TTESTING::addLine(const std::string& line) {
-    onUiThread(this, [this, line] { Test_memo->addLine(line); });
 }
 
 }  // namespace ziv::gui

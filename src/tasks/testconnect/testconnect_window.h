@@ -1,19 +1,18 @@
 #pragma once
-// TTESTING: the port and device test window.
+// TTESTING: the port and device test window, the kit's Qt window with its memo.
 
 #include <QPushButton>
-#include <QWidget>
 #include <memory>
 
 #include "gui/memo.h"
+#include "gui/task_window.h"
 #include "tasks/testconnect/testconnect_logic.h"
 
 namespace ziv::gui {
 
-class TTESTING final : public QWidget, public TestingView {
+class TTESTING final : public TaskWindow {
 public:
     explicit TTESTING(std::shared_ptr<FtdiDriver> driver);
-    void addLine(const std::string& line) override;
 
     Memo* Test_memo;
     QPushButton* BitBtn1;

@@ -1,13 +1,15 @@
 #include "tasks/edid/edid_logic.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "sim/edid_eeprom.h"
 #include "sim/sim_config.h"
-#include "support/recorder.h"
+#include "support/recording_view.h"
 
 namespace ziv {
 namespace {
@@ -23,30 +25,6 @@ constexpr edid::Bounds kTestBounds{std::chrono::milliseconds(400), std::chrono::
 
 const Lines kIdentified = {"Number of VCOM ports found on the machine: 1",
                            "Version FW -> ENE_EDID_KB", "Communication with programmer installed."};
-
-class RecordingEdidView final : public EdidWindowView, public WindowNavigator {
-public:
-    explicit RecordingEdidView(Recorder& r) : r_(r) {}
-    void addLine(const std::string& line) override { r_.add("memo:" + line); }
-    void clearMemo() override { r_.add("clear"); }
-    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec& d) override {
-        r_.add("save dialog:" + std::string(d.title));
-        return saveAnswer;
-    }
-    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec& d) override {
-        r_.add("open dialog:" + std::string(d.title));
-        return openAnswer;
-    }
-    void showErrorBox(const std::string& text) override { r_.add("error box:" + text); }
-    void showWindow(WindowId id) override { r_.add("show:" + std::string(windowClassName(id))); }
-    void hideWindow(WindowId id) override { r_.add("hide:" + std::string(windowClassName(id))); }
-
-    std::optional<std::filesystem::path> saveAnswer;
-    std::optional<std::filesystem::path> openAnswer;
-
-private:
-    Recorder& r_;
-};
 
 Lines memo(const Lines& lines) {
     Lines out;
@@ -103,6 +81,17 @@ protected:
         ASSERT_TRUE(sim::buildSimulation(options, sim_, error)) << error;
         logic_ = std::make_unique<EdidWindowLogic>(sim_.driver, view_, view_, kTestBounds);
     }
+    // A click and the end of what it started.
+    EdidOutcome read() {
+        logic_->EDID_READClick();
+        logic_->waitForWorker();
+        return logic_->lastOutcome();
+    }
+    EdidOutcome write() {
+        logic_->EDID_WRITEClick();
+        logic_->waitForWorker();
+        return logic_->lastOutcome();
+    }
     sim::EdidEeprom& eeprom() { return sim_.ziv->target<sim::EdidEeprom>(); }
     Bytes image() {
         const auto& img = eeprom().image;
@@ -111,7 +100,7 @@ protected:
 
     ScopedTempDir dir_;
     Recorder rec_;
-    RecordingEdidView view_{rec_};
+    test::RecordingTaskView view_{rec_};
     sim::SimSetup sim_;
     std::unique_ptr<EdidWindowLogic> logic_;
 };
@@ -147,12 +136,13 @@ TEST_F(EdidWindowTest, ReadCollectsTheAnswerInPiecesAndSavesTheImage) {
         build("");
         eeprom().pieceSize = piece;
         const auto file = dir_.path() / ("panel" + std::to_string(piece) + ".bin");
-        view_.saveAnswer = file;
+        view_.answerSaveDialog(file);
 
-        EXPECT_EQ(logic_->EDID_READClick(), EdidOutcome::Done);
+        EXPECT_EQ(read(), EdidOutcome::Done);
 
         const Bytes panel = image();
-        EXPECT_EQ(rec_.lines(), Lines{"clear"} + memo(kIdentified) + memo({"Reading EEPROM ..."}) +
+        EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) +
+                                    memo({"Reading EEPROM ..."}) +
                                     memo({"Reading from the EEPROM is completed successfully."}) +
                                     memo(dumpOf(panel)) + memo({""}) +
                                     Lines{"save dialog:Укажите имя файла для сохранения."} +
@@ -165,8 +155,8 @@ TEST_F(EdidWindowTest, ReadCollectsTheAnswerInPiecesAndSavesTheImage) {
 
 TEST_F(EdidWindowTest, ReadOfTheSimulatedPanelStartsWithTheEdidHeader) {
     build("");
-    view_.saveAnswer = dir_.path() / "p.bin";
-    ASSERT_EQ(logic_->EDID_READClick(), EdidOutcome::Done);
+    view_.answerSaveDialog(dir_.path() / "p.bin");
+    ASSERT_EQ(read(), EdidOutcome::Done);
     EXPECT_TRUE(
         rec_.contains("memo:: 00 FF FF FF FF FF FF 00 52 CC 6A 15 00 00 00 00 ........R.j....."));
 }
@@ -177,14 +167,14 @@ TEST_F(EdidWindowTest, ReadWithoutAGoodAnswerShowsNoDialog) {
         SCOPED_TRACE(options);
         rec_.clear();
         build(options);
-        view_.saveAnswer = dir_.path() / "never.bin";
+        view_.answerSaveDialog(dir_.path() / "never.bin");
         const auto started = std::chrono::steady_clock::now();
 
-        EXPECT_EQ(logic_->EDID_READClick(), EdidOutcome::Failed);
+        EXPECT_EQ(read(), EdidOutcome::Failed);
 
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         EXPECT_EQ(rec_.lines(),
-                  Lines{"clear"} + memo(kIdentified) +
+                  Lines{"memo clear"} + memo(kIdentified) +
                       memo({"Reading EEPROM ...",
                             "EEPROM does not respond, check the connection !!!", ""}));
         EXPECT_EQ(sim_.ziv->receivedBytes(), bytesOf({'B', 'E', 'r', 'O'}));
@@ -195,9 +185,9 @@ TEST_F(EdidWindowTest, ReadWithoutAGoodAnswerShowsNoDialog) {
 
 TEST_F(EdidWindowTest, ReadWithAnUnknownStatusSaysSoAndStops) {
     build("edid_status=O\x01");
-    EXPECT_EQ(logic_->EDID_READClick(), EdidOutcome::Failed);
+    EXPECT_EQ(read(), EdidOutcome::Failed);
     EXPECT_EQ(rec_.lines(),
-              Lines{"clear"} + memo(kIdentified) +
+              Lines{"memo clear"} + memo(kIdentified) +
                   memo({"Reading EEPROM ...", "Unknown answer of the programmer, status: O<01>"}));
     EXPECT_EQ(sim_.ziv->receivedBytes(), bytesOf({'B', 'E', 'r'}));
     EXPECT_FALSE(sim_.ziv->isOpen());
@@ -210,13 +200,16 @@ TEST_F(EdidWindowTest, SaveCancelledOrImpossible) {
     } cases[] = {
         {std::nullopt, memo({"Write to file is interrupted."})},
         {dir_.path() / "no such folder" / "x.bin",
-         Lines{"error box:Ошибка создания файла.", "memo:"}},
+         Lines{"error box:Ошибка создания файла.\n" +
+                   (dir_.path() / "no such folder" / "x.bin").string() +
+                   ": No such file or directory",
+               "memo:"}},
     };
     for (const auto& c : cases) {
         rec_.clear();
         build("");
-        view_.saveAnswer = c.answer;
-        EXPECT_NE(logic_->EDID_READClick(), EdidOutcome::Done);
+        view_.answerSaveDialog(c.answer);
+        EXPECT_NE(read(), EdidOutcome::Done);
         const Lines lines = rec_.lines();
         ASSERT_GE(lines.size(), c.tail.size() + 1);
         EXPECT_EQ(lines[lines.size() - c.tail.size() - 1],
@@ -231,32 +224,41 @@ TEST_F(EdidWindowTest, SaveReplacesAnExistingFile) {
     build("");
     const auto file = dir_.path() / "old.bin";
     writeFile(file, Bytes(1000, 0x11));
-    view_.saveAnswer = file;
-    ASSERT_EQ(logic_->EDID_READClick(), EdidOutcome::Done);
+    view_.answerSaveDialog(file);
+    ASSERT_EQ(read(), EdidOutcome::Done);
     EXPECT_EQ(readFile(file), image());
 }
 
+// A short file is padded with 0xFF and a long one cut, each with one memo line saying so.
 TEST_F(EdidWindowTest, WriteSendsTheFilePaddedOrCutTo256Bytes) {
-    for (std::size_t size : {100u, 256u, 300u, 0u}) {
-        SCOPED_TRACE("file of " + std::to_string(size) + " bytes");
+    struct Case {
+        std::size_t size;
+        Lines note;
+    } cases[] = {
+        {100, {"The file holds 100 bytes; 256 bytes are written, the rest 0xFF."}},
+        {256, {}},
+        {300, {"The file holds 300 bytes; only the first 256 are written."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("file of " + std::to_string(c.size) + " bytes");
         rec_.clear();
         build("");
         const auto file = dir_.path() / "in.bin";
-        const Bytes content = counting(size);
+        const Bytes content = counting(c.size);
         writeFile(file, content);
-        view_.openAnswer = file;
+        view_.answerOpenDialog(file);
 
-        EXPECT_EQ(logic_->EDID_WRITEClick(), EdidOutcome::Done);
+        EXPECT_EQ(write(), EdidOutcome::Done);
 
         Bytes expected(256, 0xFF);
-        std::copy_n(content.begin(), std::min<std::size_t>(size, 256), expected.begin());
+        std::copy_n(content.begin(), std::min<std::size_t>(c.size, 256), expected.begin());
         EXPECT_EQ(image(), expected);
         EXPECT_EQ(sim_.ziv->receivedBytes(),
                   concat(concat(bytesOf({'B', 'E', 'w'}), expected), bytesOf({'I'})));
         EXPECT_EQ(rec_.lines(),
-                  Lines{"clear"} + memo(kIdentified) +
-                      Lines{"open dialog:Укажите файл за заливки."} + memo({"Writing EEPROM ..."}) +
-                      memo(dumpOf(expected)) +
+                  Lines{"memo clear"} + memo(kIdentified) +
+                      Lines{"open dialog:Укажите файл за заливки."} + memo(c.note) +
+                      memo({"Writing EEPROM ..."}) + memo(dumpOf(expected)) +
                       memo({"", "Writing data to EEPROM is completed successfully."}));
         EXPECT_FALSE(sim_.ziv->isOpen());
     }
@@ -284,12 +286,12 @@ TEST_F(EdidWindowTest, WriteFailures) {
         const Bytes before = image();
         const auto file = dir_.path() / "in.bin";
         writeFile(file, counting(256));
-        view_.openAnswer = file;
+        view_.answerOpenDialog(file);
 
-        EXPECT_EQ(logic_->EDID_WRITEClick(), EdidOutcome::Failed);
+        EXPECT_EQ(write(), EdidOutcome::Failed);
 
         EXPECT_EQ(image(), c.stored ? counting(256) : before);
-        Lines expected = Lines{"clear"} + memo(kIdentified) +
+        Lines expected = Lines{"memo clear"} + memo(kIdentified) +
                          Lines{"open dialog:Укажите файл за заливки."} +
                          memo({"Writing EEPROM ..."});
         if (c.dataSent)
@@ -303,27 +305,65 @@ TEST_F(EdidWindowTest, WriteFailures) {
     }
 }
 
-TEST_F(EdidWindowTest, WriteCancelledOrFileUnreadableLeavesTheEepromAlone) {
-    std::filesystem::create_directory(dir_.path() / "a folder");
+// A cancelled dialog, or a file that is not a regular, readable, non-empty file: the file-open
+// error with the path and the reason, and nothing but the identity request on the wire.
+TEST_F(EdidWindowTest, WriteCancelledOrBadImageFileLeavesTheEepromAlone) {
+    const auto folder = dir_.path() / "a folder";
+    const auto fifo = dir_.path() / "fifo";
+    const auto empty = dir_.path() / "empty.bin";
+    const auto secret = dir_.path() / "secret.bin";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    writeFile(empty, {});
+    writeFile(secret, counting(256));
+    std::filesystem::permissions(secret, std::filesystem::perms::none);
+    const auto refused = [](const std::filesystem::path& p, const std::string& reason) {
+        return Lines{"error box:Ошибка открытия файла.\n" + p.string() + ": " + reason, "memo:"};
+    };
     struct Case {
         std::optional<std::filesystem::path> answer;
         Lines tail;
+        bool needsUnprivileged;  // root reads any file
     } cases[] = {
-        {std::nullopt, memo({"Write operation is interrupted."})},
-        {dir_.path() / "missing.bin", Lines{"error box:Ошибка открытия файла.", "memo:"}},
-        {dir_.path() / "a folder", Lines{"error box:Ошибка открытия файла.", "memo:"}},
+        {std::nullopt, memo({"Write operation is interrupted."}), false},
+        {dir_.path() / "missing.bin",
+         refused(dir_.path() / "missing.bin", "No such file or directory"), false},
+        {folder, refused(folder, "Is a directory"), false},
+        {fifo, refused(fifo, "not a regular file (a FIFO)"), false},
+        {empty, refused(empty, "empty file"), false},
+        {secret, refused(secret, "Permission denied"), true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail.front());
+        if (c.needsUnprivileged && ::geteuid() == 0)
+            continue;
         rec_.clear();
         build("");
-        view_.openAnswer = c.answer;
-        EXPECT_NE(logic_->EDID_WRITEClick(), EdidOutcome::Done);
-        EXPECT_EQ(rec_.lines(), Lines{"clear"} + memo(kIdentified) +
+        view_.answerOpenDialog(c.answer);
+        EXPECT_NE(write(), EdidOutcome::Done);
+        EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) +
                                     Lines{"open dialog:Укажите файл за заливки."} + c.tail);
         EXPECT_EQ(sim_.ziv->receivedBytes(), bytesOf({'B'}));
         EXPECT_FALSE(sim_.ziv->isOpen());
         EXPECT_EQ(eeprom().writes, 0u);
     }
+}
+
+// While an exchange runs every button is refused; the worker's lines stay in their order.
+TEST_F(EdidWindowTest, ButtonsDuringAnExchangeDoNothing) {
+    build("edid_cut=100");  // the ZIV falls silent mid-answer: the read waits its bound
+    view_.answerSaveDialog(dir_.path() / "x.bin");
+    logic_->EDID_READClick();
+    EXPECT_EQ(logic_->state(), EdidState::Reading);
+    logic_->EDID_READClick();
+    logic_->EDID_WRITEClick();
+    logic_->EXIT_EDIDClick();
+    logic_->waitForWorker();
+    EXPECT_EQ(logic_->state(), EdidState::NONE);
+    EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(kIdentified) +
+                                memo({"Reading EEPROM ...",
+                                      "EEPROM does not respond, check the connection !!!", ""}));
+    EXPECT_EQ(sim_.ziv->openCount(), 1u);
 }
 
 TEST_F(EdidWindowTest, NoProgrammerOrWrongFirmwareStopsAfterTheLinkMessages) {
@@ -340,14 +380,14 @@ TEST_F(EdidWindowTest, NoProgrammerOrWrongFirmwareStopsAfterTheLinkMessages) {
           "It is necessary to update the firmware programmer!"}},
     };
     for (const auto& c : cases) {
-        for (bool read : {true, false}) {
-            SCOPED_TRACE(std::string(c.options) + (read ? " read" : " write"));
+        for (bool reading : {true, false}) {
+            SCOPED_TRACE(std::string(c.options) + (reading ? " read" : " write"));
             rec_.clear();
             build(c.options);
-            view_.openAnswer = view_.saveAnswer = dir_.path() / "x.bin";
-            EXPECT_EQ(read ? logic_->EDID_READClick() : logic_->EDID_WRITEClick(),
-                      EdidOutcome::NotReady);
-            EXPECT_EQ(rec_.lines(), Lines{"clear"} + memo(c.memo));
+            view_.answerOpenDialog(dir_.path() / "x.bin");
+            view_.answerSaveDialog(dir_.path() / "x.bin");
+            EXPECT_EQ(reading ? read() : write(), EdidOutcome::NotReady);
+            EXPECT_EQ(rec_.lines(), Lines{"memo clear"} + memo(c.memo));
             if (sim_.ziv) {
                 EXPECT_FALSE(sim_.ziv->isOpen());
             }
@@ -358,7 +398,7 @@ TEST_F(EdidWindowTest, NoProgrammerOrWrongFirmwareStopsAfterTheLinkMessages) {
 TEST_F(EdidWindowTest, ExitClearsTheMemoAndGoesBackToTheMainWindow) {
     build("");
     logic_->EXIT_EDIDClick();
-    EXPECT_EQ(rec_.lines(), (Lines{"clear", "show:TForm1", "hide:TEDID_form"}));
+    EXPECT_EQ(rec_.lines(), (Lines{"memo clear", "show:TForm1", "hide:TEDID_form"}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "tasks/kb901x_form/kb90_logic.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -94,7 +98,7 @@ protected:
     }
     sim::Kb90Chip& chip() { return sim_.ziv->target<sim::Kb90Chip>(); }
     void waitForPass() {
-        ASSERT_TRUE(rec_.waitFor("EXIT:on", kPassBound)) << "the pass did not end";
+        ASSERT_TRUE(rec_.waitFor("EXIT_KB901X:on", kPassBound)) << "the pass did not end";
         logic_->waitForWorker();
     }
     void read() {
@@ -125,7 +129,8 @@ protected:
         EXPECT_FALSE(sim_.ziv->isOpen());
         const Lines all = rec_.lines();
         ASSERT_GE(all.size(), 3u);
-        EXPECT_EQ(Lines(all.end() - 3, all.end()), (Lines{"READ:on", "WRITE:on", "EXIT:on"}));
+        EXPECT_EQ(Lines(all.end() - 3, all.end()),
+                  (Lines{"KB901X_READ:on", "KB901X_WRITE:on", "EXIT_KB901X:on"}));
     }
 
     test::ScopedTempDir dir_;
@@ -155,32 +160,58 @@ TEST_F(Kb90Test, FullReadFillsTheFileAndStepsTheGauge) {
     expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
     append(expectedWire, {'X', 'I'});
     EXPECT_EQ(wire(), expectedWire);
-    EXPECT_EQ(count("WRITE:off"), 1);
-    EXPECT_EQ(count("EXIT:off"), 1);
-    EXPECT_EQ(count("READ:off"), 0);
+    EXPECT_EQ(count("KB901X_WRITE:off"), 1);
+    EXPECT_EQ(count("EXIT_KB901X:off"), 1);
+    EXPECT_EQ(count("KB901X_READ:off"), 0);
     expectIdleAndClosed();
 }
 
+// The failed read's blocks are kept beside the target as NAME.partial, and the memo names it.
 TEST_F(Kb90Test, ReadLostAtBlockKKeepsKBlocksAndSendsNoEndOfPass) {
     for (std::uint32_t k : {1u, 200u, 512u}) {
         SCOPED_TRACE(k);
         build("kb90lost=read:" + std::to_string(k));
         read();
-        const Bytes dump = readFile(dir_.path() / "dump.bin");
+        const Bytes dump = readFile(dir_.path() / "dump.bin.partial");
         ASSERT_EQ(dump.size(), k * 256u);
         EXPECT_TRUE(std::equal(dump.begin(), dump.end(), chip().flash.begin()));
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
         Bytes expectedWire = checkBytes(false, 'I');
         const Bytes pass = readPassBytes(k);
         expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
         append(expectedWire, {'O'});
         EXPECT_EQ(wire(), expectedWire);
         const Lines m = memo();
-        ASSERT_GE(m.size(), 2u);
-        EXPECT_EQ(m[m.size() - 2], "!!! Lost Communication with ENE or timeout !!! ");
+        ASSERT_GE(m.size(), 3u);
+        EXPECT_EQ(m[m.size() - 3], "!!! Lost Communication with ENE or timeout !!! ");
+        EXPECT_EQ(m[m.size() - 2], "The partial dump is kept in " +
+                                       (dir_.path() / "dump.bin.partial").string() + " (" +
+                                       std::to_string(k * 256) + " bytes).");
         EXPECT_EQ(count("memo:Reading completed successfully."), 0);
         EXPECT_EQ(rec_.linesOf("gauge:").back(), std::to_string(64 * k));
         expectIdleAndClosed();
     }
+}
+
+// A read that fails part-way leaves the file the operator chose byte for byte as it was.
+TEST_F(Kb90Test, ReadFailingOverAnExistingFileLeavesItAlone) {
+    build("kb90lost=read:10");
+    const Bytes before = image(5000, 4);
+    writeFile(dir_.path() / "dump.bin", before);
+    read();
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin"), before);
+    const Bytes partial = readFile(dir_.path() / "dump.bin.partial");
+    ASSERT_EQ(partial.size(), 2560u);
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), chip().flash.begin()));
+    EXPECT_EQ(count("memo:The partial dump is kept in " +
+                    (dir_.path() / "dump.bin.partial").string() + " (2560 bytes)."),
+              1);
+    // Nothing else is left in the folder: no temporary file.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        ++files;
+    EXPECT_EQ(files, 3u);  // the database, the file and the partial dump
+    expectIdleAndClosed();
 }
 
 TEST_F(Kb90Test, FullWriteThenVerifyWithSuccessSignal) {
@@ -208,22 +239,77 @@ TEST_F(Kb90Test, FullWriteThenVerifyWithSuccessSignal) {
     EXPECT_EQ(gauge[512], "32768");
     EXPECT_EQ(gauge[513], "0");
     EXPECT_EQ(gauge.back(), "32768");
-    EXPECT_EQ(count("READ:off"), 1);
-    EXPECT_EQ(count("WRITE:off"), 0);
+    EXPECT_EQ(count("KB901X_READ:off"), 1);
+    EXPECT_EQ(count("KB901X_WRITE:off"), 0);
     expectIdleAndClosed();
 }
 
-// A short file leaves the rest erased; a long one is cut at the flash size.
+// A short file leaves the rest erased; a long one is cut at the flash size. One memo line,
+// after the file's name, says which.
 TEST_F(Kb90Test, WriteFileOfOtherLengths) {
-    for (std::size_t size : {std::size_t{1000}, std::size_t{kb90::kFlashSize + 777}}) {
-        SCOPED_TRACE(size);
+    struct Case {
+        std::size_t size;
+        const char* note;
+    } cases[] = {
+        {1000, "The file holds 1000 bytes; 131072 bytes are written, the rest 0xFF."},
+        {kb90::kFlashSize + 777, "The file holds 131849 bytes; only the first 131072 are written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
         build("");
-        const Bytes file = image(size, 9);
+        const Bytes file = image(c.size, 9);
         write(file);
         Bytes expected(kb90::kFlashSize, 0xFF);
-        std::copy_n(file.begin(), std::min<std::size_t>(size, kb90::kFlashSize), expected.begin());
+        std::copy_n(file.begin(), std::min<std::size_t>(c.size, kb90::kFlashSize),
+                    expected.begin());
         EXPECT_EQ(chip().flash, expected);
         EXPECT_TRUE(rec_.contains("memo:!!! Data is written correctly !!! "));
+        const Lines m = memo();
+        const auto named = std::find(m.begin(), m.end(), (dir_.path() / "image.bin").string());
+        ASSERT_NE(named, m.end());
+        ASSERT_LT(named + 2, m.end());
+        EXPECT_EQ(*(named + 1), c.note);
+        EXPECT_EQ(*(named + 2), "There is a writing KB90XX...");
+    }
+}
+
+// What is not a regular, readable, non-empty file never reaches the flash: the file-open
+// error with the path and the reason, and not one write command on the wire.
+TEST_F(Kb90Test, BadImageFilesAreRefusedBeforeAnyWrite) {
+    std::filesystem::create_directory(dir_.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+    writeFile(dir_.path() / "empty.bin", {});
+    writeFile(dir_.path() / "secret.bin", Bytes(100, 1));
+    std::filesystem::permissions(dir_.path() / "secret.bin", std::filesystem::perms::none);
+    struct Case {
+        const char* name;
+        std::string reason;
+        bool needsUnprivileged;  // root reads any file
+    } cases[] = {
+        {"folder", "Is a directory", false},
+        {"empty.bin", "empty file", false},
+        {"fifo", "not a regular file (a FIFO)", false},
+        {"missing.bin", "No such file or directory", false},
+        {"secret.bin", "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUnprivileged && ::geteuid() == 0)
+            continue;
+        build("");
+        const Bytes flashBefore = chip().flash;
+        const auto path = dir_.path() / c.name;
+        view_.answerOpenDialog(path);
+        const auto started = std::chrono::steady_clock::now();
+        logic_->KB901X_WRITEClick();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+        EXPECT_EQ(rec_.lines().back(),
+                  "error box:Error open file!\n" + path.string() + ": " + c.reason);
+        EXPECT_EQ(wire(), checkBytes(false, 'I'));
+        EXPECT_EQ(chip().flash, flashBefore);
+        EXPECT_FALSE(rec_.contains("memo:There is a writing KB90XX..."));
+        EXPECT_EQ(logic_->state(), Kb90State::NONE);
+        EXPECT_FALSE(sim_.ziv->isOpen());
     }
 }
 
@@ -278,7 +364,10 @@ TEST_F(Kb90Test, LostCommunicationInEachPass) {
         EXPECT_EQ(count("memo:!!! Data is written correctly !!! "), 0);
         EXPECT_EQ(count("memo:Reading completed successfully."), 0);
         if (!c.writing) {
-            EXPECT_EQ(readFile(dir_.path() / "dump.bin").size(), c.blocksInFile * 256);
+            EXPECT_EQ(readFile(dir_.path() / "dump.bin.partial").size(), c.blocksInFile * 256);
+            EXPECT_TRUE(rec_.contains("memo:The partial dump is kept in " +
+                                      (dir_.path() / "dump.bin.partial").string() + " (" +
+                                      std::to_string(c.blocksInFile * 256) + " bytes)."));
         }
         const Bytes w = wire();
         EXPECT_EQ(w.back(), 'O');
@@ -299,7 +388,7 @@ TEST_F(Kb90Test, CheckWithoutControllerWritesFourLinesAndSendsTheFailureSignal) 
                      "Communication with programmer installed.", "", "No connection to the KB90XX!",
                      "Check the settings !", "Motherboard is connected / powered ?"}));
     EXPECT_EQ(wire(), checkBytes(false, 'O'));
-    EXPECT_FALSE(rec_.contains("save dialog"));
+    EXPECT_FALSE(rec_.contains("save dialog:Save file"));
     EXPECT_FALSE(sim_.ziv->isOpen());
     EXPECT_EQ(logic_->state(), Kb90State::NONE);
 }
@@ -309,7 +398,7 @@ TEST_F(Kb90Test, WrongFirmwareStopsBeforeTheCheck) {
     logic_->KB901X_WRITEClick();
     EXPECT_EQ(memo().back(), "It is necessary to update the firmware programmer!");
     EXPECT_EQ(wire(), Bytes{0x42});
-    EXPECT_FALSE(rec_.contains("open dialog"));
+    EXPECT_FALSE(rec_.contains("open dialog:Read file"));
 }
 
 TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
@@ -318,12 +407,18 @@ TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
         std::optional<std::filesystem::path> chosen;
         Lines tail;
     } cases[] = {
-        {false, std::nullopt, {"save dialog", "memo:Write to file is interrupted.", "memo:"}},
-        {true, std::nullopt, {"open dialog", "memo:Write operation is interrupted."}},
+        {false,
+         std::nullopt,
+         {"save dialog:Save file", "memo:Write to file is interrupted.", "memo:"}},
+        {true, std::nullopt, {"open dialog:Read file", "memo:Write operation is interrupted."}},
         {false,
          std::filesystem::path("no-such-dir/dump.bin"),
-         {"save dialog", "error box:Ошибка создания файла."}},
-        {true, std::filesystem::path("missing.bin"), {"open dialog", "error box:Error open file!"}},
+         {"save dialog:Save file",
+          "error box:Ошибка создания файла.\nno-such-dir/dump.bin: No such file or directory"}},
+        {true,
+         std::filesystem::path("missing.bin"),
+         {"open dialog:Read file",
+          "error box:Error open file!\nmissing.bin: No such file or directory"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail.back());
@@ -354,8 +449,8 @@ TEST_F(Kb90Test, ButtonsDuringAPassDoNothing) {
     logic_->KB901X_WRITEClick();
     logic_->EXIT_KB901XClick();
     EXPECT_EQ(sim_.ziv->openCount(), 1u);
-    EXPECT_EQ(count("save dialog"), 1);
-    EXPECT_FALSE(rec_.contains("open dialog"));
+    EXPECT_EQ(count("save dialog:Save file"), 1);
+    EXPECT_FALSE(rec_.contains("open dialog:Read file"));
     EXPECT_FALSE(rec_.contains("memo clear"));
     EXPECT_FALSE(rec_.contains("show:TForm1"));
     waitForPass();
@@ -493,11 +588,23 @@ TEST_F(Kb90Test, LoadingTheDatabase) {
     view_.answerSaveDialog(dir_.path() / "dump.bin");
     rec_.clear();
     missing.KB901X_READClick();
-    ASSERT_TRUE(rec_.waitFor("EXIT:on", kPassBound));
+    ASSERT_TRUE(rec_.waitFor("EXIT_KB901X:on", kPassBound));
     missing.waitForWorker();
     const Bytes w = wire();
     EXPECT_EQ(std::count(w.begin(), w.end(), std::uint8_t{'V'}), 0);
     EXPECT_EQ(readFile(dir_.path() / "dump.bin").size(), kb90::kFlashSize);
+}
+
+// Without a database EXIT leaves the selectors as creation left them: nothing to choose.
+TEST_F(Kb90Test, ExitWithoutADatabaseKeepsTheSelectorsOff) {
+    build("", nullptr);
+    read();
+    rec_.clear();
+    logic_->EXIT_KB901XClick();
+    EXPECT_EQ(rec_.lines(), (Lines{"memo clear", "show:TForm1", "hide:TKB901X_forms", "gauge:0",
+                                   "cable prompt:Select FFC cable you used", "cable colour:grey",
+                                   "cable:off", "board prompt:Select MB or ZENTAB here",
+                                   "board colour:grey", "pin1:off", "label:on"}));
 }
 
 TEST_F(Kb90Test, WiringFollowsTheSelectorsAndTheBox) {
@@ -545,18 +652,58 @@ TEST_F(Kb90Test, ChoosingTheBoardDuringAPassLeavesTheLinkToThePass) {
     EXPECT_EQ(std::count(w.begin(), w.end(), std::uint8_t{'V'}), 0);
 }
 
+// The file system refuses the dump past its first blocks (a file size limit stands in for a
+// full disk): the pass is no success, and what was written is kept and named.
 TEST_F(Kb90Test, DumpFileThatCannotBeWrittenIsNoSuccess) {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     build("");
-    view_.answerSaveDialog(std::filesystem::path("/dev/full"));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
     logic_->KB901X_READClick();
     waitForPass();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_EQ(count("memo:!!! Error writing the file !!! "), 1);
     EXPECT_EQ(count("memo:Reading completed successfully."), 0);
+    EXPECT_EQ(count("memo:The partial dump is kept in " +
+                    (dir_.path() / "dump.bin.partial").string() + " (4096 bytes)."),
+              1);
     EXPECT_FALSE(logic_->lastPassSucceeded());
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
     const Bytes w = wire();
     EXPECT_EQ(Bytes(w.end() - 2, w.end()), (Bytes{'X', 'O'}));
+    expectIdleAndClosed();
+}
+
+// A target that is there but is no regular file is refused before the pass, without
+// opening it: a FIFO would block, a device or a folder is no dump.
+TEST_F(Kb90Test, DumpTargetThatIsNoRegularFileIsRefused) {
+    std::filesystem::create_directory(dir_.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path target;
+        std::string reason;
+    } cases[] = {
+        {dir_.path() / "folder", "Is a directory"},
+        {dir_.path() / "fifo", "not a regular file (a FIFO)"},
+        {"/dev/null", "not a regular file (a device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        build("");
+        view_.answerSaveDialog(c.target);
+        logic_->KB901X_READClick();
+        EXPECT_EQ(rec_.lines().back(),
+                  "error box:Ошибка создания файла.\n" + c.target.string() + ": " + c.reason);
+        EXPECT_EQ(wire(), checkBytes(false, 'I'));
+        EXPECT_EQ(logic_->state(), Kb90State::NONE);
+        EXPECT_FALSE(sim_.ziv->isOpen());
+    }
 }
 
 // Closing the window mid-pass must not wait for the whole pass.
@@ -569,7 +716,8 @@ TEST_F(Kb90Test, DestroyingTheLogicEndsARunningPassPromptly) {
     logic_.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_FALSE(sim_.ziv->isOpen());
-    EXPECT_LT(std::filesystem::file_size(dir_.path() / "dump.bin"), kb90::kFlashSize);
+    EXPECT_LT(std::filesystem::file_size(dir_.path() / "dump.bin.partial"), kb90::kFlashSize);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
     EXPECT_EQ(wire().back(), 'O');
 }
 

@@ -8,7 +8,7 @@
 #include "core/colour.h"
 #include "sim/keyboard_matrix.h"
 #include "sim/sim_config.h"
-#include "support/recorder.h"
+#include "support/recording_view.h"
 
 namespace ziv {
 namespace {
@@ -18,9 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 using test::Recorder;
 
-class RecordingKeyboardView final : public KeyboardWindowView, public WindowNavigator {
+class RecordingKeyboardView final : public test::RecordingTaskView, public KeyboardWindowView {
 public:
-    explicit RecordingKeyboardView(Recorder& r) : r_(r) {}
+    explicit RecordingKeyboardView(Recorder& r) : RecordingTaskView(r) {}
     void setStatus(KeyboardStatus s) override {
         const auto& look = statusLook(s);
         r_.add(std::string("status:") + look.text +
@@ -31,26 +31,19 @@ public:
     }
     void setAllShapesColour(Rgb c) override { r_.add(std::string("all:") + colourName(c)); }
     void setStartScanCaption(const std::string& c) override { r_.add("caption:" + c); }
-    void setExitEnabled(bool on) override { r_.add(std::string("exit:") + onOff(on)); }
     void setHideEnabled(bool on) override { r_.add(std::string("hide enabled:") + onOff(on)); }
     void setHideChecked(bool on) override { r_.add(std::string("hide ticked:") + onOff(on)); }
     void setBuzzerChecked(bool on) override { r_.add(std::string("buzzer ticked:") + onOff(on)); }
     void showNote(const std::string& text) override { r_.add("note:" + text); }
-    void showWindow(WindowId id) override { r_.add("show:" + std::string(windowClassName(id))); }
-    void hideWindow(WindowId id) override { r_.add("hide:" + std::string(windowClassName(id))); }
-
-private:
-    static const char* onOff(bool on) { return on ? "on" : "off"; }
-    Recorder& r_;
 };
 
-const Lines kStarted = {"status:Press start scan (red)", "status:Ready to work (green)", "exit:off",
-                        "caption:STOP", "hide enabled:on"};
+const Lines kStarted = {"status:Press start scan (red)", "status:Ready to work (green)",
+                        "EXIT_KB_TEST:off", "caption:STOP", "hide enabled:on"};
 const Lines kStopEnd = {"buzzer ticked:off", "hide ticked:off",    "hide enabled:off",
-                        "exit:on",           "caption:START SCAN", "status:Press start scan (red)"};
+                        "EXIT_KB_TEST:on",   "caption:START SCAN", "status:Press start scan (red)"};
 const Lines kErrorEnd = {"buzzer ticked:off", "hide ticked:off",
                          "hide enabled:off",  "status:Device not found (red)",
-                         "exit:on",           "caption:START SCAN"};
+                         "EXIT_KB_TEST:on",   "caption:START SCAN"};
 
 Bytes frameBytes(std::initializer_list<int> values) {
     Bytes b;

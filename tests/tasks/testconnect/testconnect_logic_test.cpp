@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_config.h"
-#include "support/recorder.h"
+#include "support/recording_view.h"
 
 namespace ziv {
 namespace {
 
-struct RecordingTestingView final : TestingView {
-    std::vector<std::string> lines;
-    void addLine(const std::string& l) override { lines.push_back(l); }
+// The report is the memo: the kit's recording view, its memo lines alone.
+struct RecordingTestingView {
+    test::Recorder recorder;
+    test::RecordingTaskView view{recorder};
+    std::vector<std::string> lines() const { return recorder.linesOf("memo:"); }
 };
 
 TEST(PortTest, Reports) {
@@ -38,10 +40,10 @@ TEST(PortTest, Reports) {
         sim::SimSetup s;
         std::string error;
         ASSERT_TRUE(sim::buildSimulation(c.options, s, error));
-        RecordingTestingView view;
-        TestingLogic logic(s.driver, view);
+        RecordingTestingView recording;
+        TestingLogic logic(s.driver, recording.view);
         logic.BitBtn1Click();
-        EXPECT_EQ(view.lines, c.report) << c.options;
+        EXPECT_EQ(recording.lines(), c.report) << c.options;
         for (std::uint32_t i = 0; i < s.driver->deviceTotal(); ++i)
             EXPECT_FALSE(s.driver->device(i)->isOpen()) << c.options;
     }
@@ -51,13 +53,13 @@ TEST(PortTest, SecondPressAppendsASecondReportAndUsesLongTimeouts) {
     sim::SimSetup s;
     std::string error;
     ASSERT_TRUE(sim::buildSimulation("identity=NPCE", s, error));
-    RecordingTestingView view;
-    TestingLogic logic(s.driver, view);
+    RecordingTestingView recording;
+    TestingLogic logic(s.driver, recording.view);
     logic.BitBtn1Click();
     logic.BitBtn1Click();
-    ASSERT_EQ(view.lines.size(), 12u);
-    EXPECT_EQ(view.lines[6], "");
-    EXPECT_EQ(view.lines[11], "PROG version FW -> NPCE");
+    ASSERT_EQ(recording.lines().size(), 12u);
+    EXPECT_EQ(recording.lines()[6], "");
+    EXPECT_EQ(recording.lines()[11], "PROG version FW -> NPCE");
     const auto chunks = s.ziv->receivedChunks();
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[0].settings.readTimeoutMs, 500u);
