@@ -144,7 +144,7 @@ TEST_F(Kb90Test, FullReadFillsTheFileAndStepsTheGauge) {
                      "Communication with KB90XX installed.", "Embedded Debug Version ID = 12",
                      "Save the file: ", (dir_.path() / "dump.bin").string(), "Reading KB90XX ...",
                      "<time>", "Reading completed successfully.", "<time>"}));
-    EXPECT_EQ(readFile(dir_.path() / "dump.bin"), chip().flash);
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin"), chip().flash.bytes);
     std::vector<std::string> gauge = rec_.linesOf("gauge:");
     std::vector<std::string> expected{"0"};
     for (int k = 1; k <= 512; ++k) expected.push_back(std::to_string(64 * k));
@@ -168,7 +168,7 @@ TEST_F(Kb90Test, ReadLostAtBlockKKeepsKBlocksAndSendsNoEndOfPass) {
         read();
         const Bytes dump = readFile(dir_.path() / "dump.bin");
         ASSERT_EQ(dump.size(), k * 256u);
-        EXPECT_TRUE(std::equal(dump.begin(), dump.end(), chip().flash.begin()));
+        EXPECT_TRUE(std::equal(dump.begin(), dump.end(), chip().flash.bytes.begin()));
         Bytes expectedWire = checkBytes(false, 'I');
         const Bytes pass = readPassBytes(k);
         expectedWire.insert(expectedWire.end(), pass.begin(), pass.end());
@@ -187,7 +187,7 @@ TEST_F(Kb90Test, FullWriteThenVerifyWithSuccessSignal) {
     build("");
     const Bytes file = image(kb90::kFlashSize, 5);
     write(file);
-    EXPECT_EQ(chip().flash, file);
+    EXPECT_EQ(chip().flash.bytes, file);
     EXPECT_EQ(memoWithoutClock(),
               (Lines{"Number of VCOM ports found on the machine: 1", "Version FW -> ENE_EDID_KB",
                      "Communication with programmer installed.",
@@ -222,7 +222,7 @@ TEST_F(Kb90Test, WriteFileOfOtherLengths) {
         write(file);
         Bytes expected(kb90::kFlashSize, 0xFF);
         std::copy_n(file.begin(), std::min<std::size_t>(size, kb90::kFlashSize), expected.begin());
-        EXPECT_EQ(chip().flash, expected);
+        EXPECT_EQ(chip().flash.bytes, expected);
         EXPECT_TRUE(rec_.contains("memo:!!! Data is written correctly !!! "));
     }
 }
