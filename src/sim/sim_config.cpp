@@ -43,12 +43,8 @@ const OptionRows& machineOptions() {
     return rows;
 }
 
-// The option groups: each family adds one row with its options (target_options.h). A key
-// is looked up in this order; the help lists the groups in it.
-struct OptionGroup {
-    const char* heading;  // empty: the rows follow the group before
-    const OptionRows& (*rows)();
-};
+// Each family adds one row with its options (target_options.h). A key is looked up in this
+// order; the help lists the groups in it.
 // clang-format off
 const OptionGroup kOptionGroups[] = {
     {"Simulator options (comma-separated):", machineOptions},
@@ -168,6 +164,10 @@ bool buildSimulation(const std::string& text, SimSetup& setup, std::string& erro
     }
     for (std::uint32_t i : o.noOpen) setup.driver->setOpens(i, false);
     return true;
+}
+
+std::span<const OptionGroup> optionGroups() {
+    return kOptionGroups;
 }
 
 std::string simOptionsHelp() {
