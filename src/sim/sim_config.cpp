@@ -134,35 +134,35 @@ std::string unescapeIdentity(const std::string& text) {
 }
 
 bool buildSimulation(const std::string& text, SimSetup& setup, std::string& error) {
-    SimPlan o;
-    o.identity = kDefaultIdentity;
+    SimPlan plan;
+    plan.identity = kDefaultIdentity;
     for (const std::string& part : splitOptions(text)) {
-        if (!applyOption(part, o, error))
+        if (!applyOption(part, plan, error))
             return false;
     }
-    if (o.devices > 0 && o.zivIndex >= o.devices) {
+    if (plan.devices > 0 && plan.zivIndex >= plan.devices) {
         error = "option 'ziv' must name one of the devices";
         return false;
     }
     setup.driver = std::make_shared<SimDriver>();
     setup.ziv.reset();
-    setup.driver->setListFails(o.listFails);
-    for (std::uint32_t i = 0; i < o.devices; ++i) {
+    setup.driver->setListFails(plan.listFails);
+    for (std::uint32_t i = 0; i < plan.devices; ++i) {
         auto device = setup.driver->addDevice();
-        if (i != o.zivIndex) {
+        if (i != plan.zivIndex) {
             device->setPersonality(std::make_unique<SilentPersonality>());
             continue;
         }
         setup.ziv = device;
-        if (o.silent)
+        if (plan.silent)
             device->setPersonality(makeSilentZiv());
-        else if (o.junk)
+        else if (plan.junk)
             device->setPersonality(makeFirmware(junkAnswer()));
         else
-            device->setPersonality(makeFirmware(o.identity));
-        for (const auto& apply : o.zivSetup) apply(*device);
+            device->setPersonality(makeFirmware(plan.identity));
+        for (const auto& apply : plan.zivSetup) apply(*device);
     }
-    for (std::uint32_t i : o.noOpen) setup.driver->setOpens(i, false);
+    for (std::uint32_t i : plan.noOpen) setup.driver->setOpens(i, false);
     return true;
 }
 
