@@ -74,7 +74,7 @@ void answerRead(SimZiv& ziv) {
 }
 
 // "Ew": the ready byte, then 256 data bytes, then the status.
-class WriteCommand final : public EneCommand {
+class WriteCommand final : public FirmwareCommand {
 public:
     bool onByte(SimZiv& ziv, std::uint8_t byte) override {
         data_.push_back(byte);
@@ -95,7 +95,7 @@ private:
 };
 
 // The byte after 'E' picks the transfer.
-class EdidCommand final : public EneCommand {
+class EdidCommand final : public FirmwareCommand {
 public:
     bool onByte(SimZiv& ziv, std::uint8_t byte) override {
         if (write_)
@@ -130,7 +130,7 @@ EdidImage simulatedPanelEdid() {
     return image;
 }
 
-void addEdidCommands(EneFirmware& firmware) {
+void addEdidCommands(CommandFirmware& firmware) {
     firmware.addCommand(kEdidCommand, [](SimZiv&) { return std::make_unique<EdidCommand>(); });
 }
 

@@ -7,79 +7,75 @@ namespace ziv::sim {
 
 namespace {
 
+constexpr std::uint8_t kCheck = 'v';
+constexpr std::uint8_t kReadFirst = 'R';
+constexpr std::uint8_t kReadNext = 'N';
+constexpr std::uint8_t kWrite = 'W';
+constexpr std::uint8_t kEndPass = 'X';
+
 constexpr std::uint8_t kStatusGood = 0x00;
 constexpr std::uint8_t kStatusLost = 0x65;
 constexpr std::uint8_t kNoController = 0xFF;
 constexpr std::uint8_t kAck = 0x00;
 
-// The ZENTAB board's answer bytes; the third byte carries nothing the PC reads.
-constexpr std::uint8_t kBoardBit6 = 0x40;
-constexpr std::uint8_t kBoardBit1 = 0x02;
-constexpr std::uint8_t kBoardThird = 0x5A;
-
-Kb90PassKind passFor(Kb90Chip& chip, bool writing) {
+// The ZIV tells the passes apart by their commands: a read right after a write pass is the
+// verify.
+FlashPass passFor(Kb90Chip& chip, bool writing) {
     if (!chip.pass) {
-        chip.pass = writing ? Kb90PassKind::Write
-                            : (chip.lastPassWasWrite ? Kb90PassKind::Verify : Kb90PassKind::Read);
+        chip.pass = writing ? FlashPass::Write
+                            : (chip.lastPassWasWrite ? FlashPass::Verify : FlashPass::Read);
     }
     return *chip.pass;
 }
 
-bool faultHere(const std::optional<Kb90BlockFault>& fault, Kb90PassKind pass, std::uint32_t block) {
-    return fault && fault->pass == pass && fault->block == block + 1;
-}
-
 // True when the ZIV has just gone silent at this block; nothing is answered from then on.
-bool goesSilent(SimZiv& ziv, const Kb90Chip& chip, Kb90PassKind pass) {
-    if (!faultHere(chip.silentFrom, pass, chip.block))
+bool goesSilent(SimZiv& ziv, const Kb90Chip& chip, FlashPass pass) {
+    if (chip.flash.fault(pass, chip.block) != BlockFault::Silent)
         return false;
     ziv.switchPersonality(std::make_unique<SilentPersonality>());
     return true;
 }
 
+bool lost(const Kb90Chip& chip, FlashPass pass) {
+    return !chip.present || chip.flash.fault(pass, chip.block) == BlockFault::Lost;
+}
+
 void endPass(Kb90Chip& chip) {
-    chip.lastPassWasWrite = chip.pass == Kb90PassKind::Write;
+    chip.lastPassWasWrite = chip.pass == FlashPass::Write;
     chip.pass.reset();
     chip.block = 0;
 }
 
+// 256 data bytes and the status; past the end of the flash the data are 0xFF.
 void readBlock(SimZiv& ziv) {
     Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
-    const Kb90PassKind pass = passFor(chip, false);
+    const FlashPass pass = passFor(chip, false);
     if (goesSilent(ziv, chip, pass))
         return;
-    std::vector<std::uint8_t> answer(Kb90Chip::kBlockSize + 1, 0xFF);
-    const bool inFlash = chip.block < Kb90Chip::kBlockCount;
-    if (inFlash) {
-        const auto first = chip.flash.begin() + chip.block * Kb90Chip::kBlockSize;
-        std::copy(first, first + Kb90Chip::kBlockSize, answer.begin());
+    std::vector<std::uint8_t> answer(Kb90Chip::kBlockSize + 1, kErasedByte);
+    if (chip.block < chip.flash.blockCount()) {
+        const auto cells = chip.flash.block(chip.block);
+        std::copy(cells.begin(), cells.end(), answer.begin());
     }
-    const bool lost = !chip.present || !inFlash || faultHere(chip.lostAt, pass, chip.block);
-    answer.back() = lost ? kStatusLost : kStatusGood;
+    answer.back() = lost(chip, pass) ? kStatusLost : kStatusGood;
     ++chip.block;
-    ziv.reply(answer, chip.readBlockTime);
+    ziv.reply(answer, chip.flash.timeFor(pass));
 }
 
 // 'W': an acknowledge, then 256 data bytes, then the status once the block is programmed.
-class WriteBlock final : public EneCommand {
+class WriteBlock final : public FirmwareCommand {
 public:
     bool onByte(SimZiv& ziv, std::uint8_t byte) override {
         data_.push_back(byte);
         if (data_.size() < Kb90Chip::kBlockSize)
             return false;
         Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
-        const bool lost = !chip.present || chip.block >= Kb90Chip::kBlockCount ||
-                          faultHere(chip.lostAt, Kb90PassKind::Write, chip.block);
-        if (!lost) {
-            const std::uint32_t base = chip.block * Kb90Chip::kBlockSize;
-            std::copy(data_.begin(), data_.end(), chip.flash.begin() + base);
-            if (chip.badByteAt && *chip.badByteAt / Kb90Chip::kBlockSize == chip.block)
-                chip.flash[*chip.badByteAt] =
-                    static_cast<std::uint8_t>(data_[*chip.badByteAt - base] ^ 0x01);
-        }
+        const bool failed = lost(chip, FlashPass::Write);
+        if (!failed)
+            chip.flash.program(chip.block, data_);
         ++chip.block;
-        const std::uint8_t status[] = {lost ? kStatusLost : kStatusGood};
-        ziv.reply(status, chip.writeBlockTime);
+        const std::uint8_t status[] = {failed ? kStatusLost : kStatusGood};
+        ziv.reply(status, chip.flash.timeFor(FlashPass::Write));
         return true;
     }
 
@@ -87,67 +83,24 @@ private:
     std::vector<std::uint8_t> data_;
 };
 
-std::unique_ptr<EneCommand> startWrite(SimZiv& ziv) {
+std::unique_ptr<FirmwareCommand> startWrite(SimZiv& ziv) {
     Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
     passFor(chip, true);
-    if (goesSilent(ziv, chip, Kb90PassKind::Write))
+    if (goesSilent(ziv, chip, FlashPass::Write))
         return nullptr;
     const std::uint8_t ack[] = {kAck};
     ziv.reply(ack);
     return std::make_unique<WriteBlock>();
 }
 
-// 'V' and one more byte: the ZENTAB board's power, query and orientation.
-class BoardCommand final : public EneCommand {
-public:
-    bool onByte(SimZiv& ziv, std::uint8_t byte) override {
-        ZentabBoard& board = ziv.targetLocked<ZentabBoard>();
-        switch (byte) {
-            case '9': {
-                const bool bit6Clear = board.answer == ZentabBoard::Answer::Orientation12 ||
-                                       board.answer == ZentabBoard::Answer::BothClear;
-                const bool bit1Clear = board.answer == ZentabBoard::Answer::Orientation3132 ||
-                                       board.answer == ZentabBoard::Answer::BothClear;
-                const std::uint8_t answer[] = {
-                    static_cast<std::uint8_t>(bit6Clear ? 0x00 : kBoardBit6),
-                    static_cast<std::uint8_t>(bit1Clear ? 0x00 : kBoardBit1), kBoardThird};
-                ziv.reply(answer);
-                return true;
-            }
-            case '1':
-                board.powered = true;
-                break;
-            case '0':
-                board.powered = false;
-                break;
-            case '5':
-                board.orientation12 = true;
-                break;
-            case '6':
-                board.orientation12 = false;
-                break;
-            default:
-                break;
-        }
-        const std::uint8_t ack[] = {kAck};
-        ziv.reply(ack);
-        return true;
-    }
-};
-
 }  // namespace
 
-Kb90Chip::Kb90Chip() : flash(kb90DemoFlash()) {}
-
 std::vector<std::uint8_t> kb90DemoFlash() {
-    std::vector<std::uint8_t> flash(Kb90Chip::kFlashSize);
-    for (std::uint32_t i = 0; i < flash.size(); ++i)
-        flash[i] = static_cast<std::uint8_t>((i / Kb90Chip::kBlockSize) * 7 + i * 13 + 1);
-    return flash;
+    return demoFlashPattern(Kb90Chip::kFlashSize, Kb90Chip::kBlockSize);
 }
 
-void addKb90Commands(EneFirmware& firmware) {
-    firmware.addCommand('v', [](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
+void addKb90Commands(CommandFirmware& firmware) {
+    firmware.addCommand(kCheck, [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
         // Every access starts with the check: the ZIV starts from block 0 again.
         chip.pass.reset();
@@ -157,20 +110,18 @@ void addKb90Commands(EneFirmware& firmware) {
         ziv.reply(answer);
         return nullptr;
     });
-    auto read = [](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
+    auto read = [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         readBlock(ziv);
         return nullptr;
     };
-    firmware.addCommand('R', read);
-    firmware.addCommand('N', read);
-    firmware.addCommand('W', startWrite);
-    firmware.addCommand('X', [](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
+    firmware.addCommand(kReadFirst, read);
+    firmware.addCommand(kReadNext, read);
+    firmware.addCommand(kWrite, startWrite);
+    firmware.addCommand(kEndPass, [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         endPass(ziv.targetLocked<Kb90Chip>());
         return nullptr;
     });
-    firmware.addCommand('V', [](SimZiv&) -> std::unique_ptr<EneCommand> {
-        return std::make_unique<BoardCommand>();
-    });
+    mountZentabBoard(firmware, kb90ZentabCommands());
 }
 
 }  // namespace ziv::sim

@@ -11,7 +11,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr std::uint8_t kScanRequest = 'U';
-constexpr std::uint8_t kBeep = 'I';
 constexpr std::uint8_t kGroupMark = '>';
 constexpr std::uint8_t kEndMark = '&';
 // Longer than the PC's 1024-byte frame buffer.
@@ -102,17 +101,17 @@ std::vector<KeyPress> demoKeyScript() {
     };
 }
 
-void addKeyboardCommands(EneFirmware& firmware) {
-    firmware.addCommand(kScanRequest, [](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
+void addKeyboardCommands(CommandFirmware& firmware) {
+    firmware.addCommand(kScanRequest, [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         answerScan(ziv);
         return nullptr;
     });
     // The keyboard test's beep is the success signal; the matrix decides how long the buzzer
     // sounds and whether the answer comes at all, so this replaces the plain signal answer.
-    firmware.addCommand(kBeep, [](SimZiv& ziv) -> std::unique_ptr<EneCommand> {
+    firmware.addCommand(kSuccessSignal, [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         const KeyboardMatrix& matrix = ziv.targetLocked<KeyboardMatrix>();
         if (matrix.beepAnswered) {
-            const std::uint8_t answer[1] = {kBeep};
+            const std::uint8_t answer[1] = {kSuccessSignal};
             ziv.reply(answer, matrix.beepTime);
         }
         return nullptr;

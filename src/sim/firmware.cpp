@@ -20,25 +20,45 @@ std::string FirmwarePersonality::name() const {
 
 void FirmwarePersonality::onByte(SimZiv& ziv, std::uint8_t byte) {
     if (byte == link_settings::kIdentityRequest)
-        answerIdentity(ziv);
+        ziv.reply(identity_);
     else if (byte == kEnterBootloader)
         enterM88Bootloader(ziv, identity_);
-    else
-        onCommandByte(ziv, byte);
 }
 
-void FirmwarePersonality::onCommandByte(SimZiv&, std::uint8_t) {}
+namespace {
 
-void FirmwarePersonality::answerIdentity(SimZiv& ziv) {
-    ziv.reply(identity_);
+template <class Firmware>
+std::unique_ptr<Personality> make(std::vector<std::uint8_t> identityAnswer) {
+    return std::make_unique<Firmware>(std::move(identityAnswer));
+}
+
+// clang-format off
+const FirmwareRow kFirmwareTable[] = {
+    {kDefaultIdentity,      make<EneFirmware>,
+     "KB90xx flash and ZENTAB board, EDID EEPROM, keyboard matrix (default)"},
+    {kVersion3IdentityWord, make<M328Firmware>,
+     "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const FirmwareRow> firmwareTable() {
+    return kFirmwareTable;
+}
+
+const FirmwareRow* firmwareRowFor(const std::string& identity) {
+    for (const FirmwareRow& row : kFirmwareTable) {
+        if (identityContains(identity, row.identityWord))
+            return &row;
+    }
+    return nullptr;
 }
 
 std::unique_ptr<Personality> makeFirmware(const std::vector<std::uint8_t>& identityAnswer) {
-    const std::string identity = ziv::identityFromBytes(identityAnswer);
-    if (identityContains(identity, kDefaultIdentity))
-        return std::make_unique<EneFirmware>(identityAnswer);
-    if (identityContains(identity, kVersion3IdentityWord))
-        return std::make_unique<M328Firmware>(identityAnswer);
+    const FirmwareRow* row = firmwareRowFor(ziv::identityFromBytes(identityAnswer));
+    if (row)
+        return row->make(identityAnswer);
     return std::make_unique<FirmwarePersonality>(identityAnswer);
 }
 

@@ -4,6 +4,7 @@
 // task's firmware adds its own commands on top.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,6 @@ public:
     std::string name() const override;
     void onByte(SimZiv& ziv, std::uint8_t byte) override;
 
-protected:
-    // Bytes other than the identity request, when no command of the firmware is under way.
-    virtual void onCommandByte(SimZiv& ziv, std::uint8_t byte);
-    void answerIdentity(SimZiv& ziv);
-    const std::vector<std::uint8_t>& identityAnswer() const { return identity_; }
-
 private:
     std::vector<std::uint8_t> identity_;
 };
@@ -37,9 +32,17 @@ public:
     void onByte(SimZiv&, std::uint8_t) override {}
 };
 
-// The firmware whose identity answer is `identityAnswer`: the task firmwares are chosen by
-// the word their identity contains ("M328_EPM240" marks a version-3 board); anything else
-// only answers the identity request and '?'.
+// The firmwares by identity: the first row whose word the identity answer contains runs
+// (so "M328_EPM240" must come before a plain "EPM240"); with none, the firmware only answers
+// the identity request and '?'. A firmware family adds one row.
+struct FirmwareRow {
+    const char* identityWord;
+    std::unique_ptr<Personality> (*make)(std::vector<std::uint8_t> identityAnswer);
+    const char* help;  // for the simulator's help: what this firmware simulates
+};
+std::span<const FirmwareRow> firmwareTable();
+const FirmwareRow* firmwareRowFor(const std::string& identity);
+
 std::unique_ptr<Personality> makeFirmware(const std::vector<std::uint8_t>& identityAnswer);
 std::unique_ptr<Personality> makeFirmware(const std::string& identityAnswer);
 

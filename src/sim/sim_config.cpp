@@ -5,30 +5,56 @@
 
 #include "sim/firmware.h"
 #include "sim/m88_bootloader.h"
+#include "sim/option_kit.h"
 #include "sim/target_options.h"
 
 namespace ziv::sim {
 
 namespace {
 
-struct Options {
-    std::uint32_t devices = 1;
-    std::uint32_t zivIndex = 0;
-    std::string identity = kDefaultIdentity;
-    bool listFails = false;
-    std::vector<std::uint32_t> noOpen;
-    bool silent = false;
-    bool junk = false;
-    ZivSetup zivSetup;
-};
+const OptionRows& machineOptions() {
+    static const OptionRows rows = {
+        numberOption("devices", "N", "FTDI devices on the machine (default 1; 0 = none)",
+                     {"a whole number"}, [](SimPlan& p, std::uint32_t n) { p.devices = n; }),
+        numberOption("ziv", "I", "index of the ZIV among them (default 0); the others stay silent",
+                     {"a whole number"}, [](SimPlan& p, std::uint32_t i) { p.zivIndex = i; }),
+        valueOption("identity", "TEXT",
+                    "firmware identity the ZIV answers (default ENE_EDID_KB);\n\\r, \\n and "
+                    "\\xNN give control bytes",
+                    "a text",
+                    [](const OptionText& o, SimPlan& p, std::string&) {
+                        if (!o.hasValue)
+                            return false;
+                        p.identity = unescapeIdentity(o.value);
+                        return true;
+                    }),
+        flagOption("listfail", "the FTDI device list cannot be obtained",
+                   [](SimPlan& p) { p.listFails = true; }),
+        numberOption("noopen", "I", "device I refuses to open (held by another program)",
+                     {"a whole number"},
+                     [](SimPlan& p, std::uint32_t i) { p.noOpen.push_back(i); }),
+        flagOption("silent",
+                   "the ZIV answers nothing until its reset button starts the\nbootloader "
+                   "(see reset=)",
+                   [](SimPlan& p) { p.silent = true; }),
+        flagOption("junk", "the ZIV answers 40 bytes with control characters",
+                   [](SimPlan& p) { p.junk = true; }),
+    };
+    return rows;
+}
 
-using TargetOptionParser = bool (*)(const OptionText&, ZivSetup&, std::string&);
-const TargetOptionParser kTargetOptionParsers[] = {
-    parseBootloaderOption,
-    parseKb90Option,
-    parseEdidOption,
-    parseKeyboardOption,
+// Each family adds one row with its options (target_options.h). A key is looked up in this
+// order; the help lists the groups in it.
+// clang-format off
+const OptionGroup kOptionGroups[] = {
+    {"Simulator options (comma-separated):", machineOptions},
+    {"", bootloaderOptions},
+    {"", kb90Options},
+    {"EDID EEPROM (ENE_EDID_KB firmware):", edidOptions},
+    {"Keyboard matrix (ENE_EDID_KB firmware; times in ms after the first scan request):",
+     keyboardOptions},
 };
+// clang-format on
 
 std::vector<std::string> splitOptions(const std::string& text) {
     std::vector<std::string> parts;
@@ -47,53 +73,27 @@ std::vector<std::string> splitOptions(const std::string& text) {
     return parts;
 }
 
-bool parseNumber(const std::string& s, std::uint32_t& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+const OptionRow* rowFor(const std::string& key) {
+    for (const OptionGroup& group : kOptionGroups) {
+        for (const OptionRow& row : group.rows()) {
+            if (row.key == key)
+                return &row;
+        }
+    }
+    return nullptr;
 }
 
-bool parseOption(const std::string& key, const std::string& value, bool hasValue, Options& o,
-                 std::string& error) {
-    auto number = [&](std::uint32_t& out) {
-        if (hasValue && parseNumber(value, out))
-            return true;
-        error = "option '" + key + "' needs a whole number";
+bool applyOption(const std::string& text, SimPlan& plan, std::string& error) {
+    const auto eq = text.find('=');
+    const bool hasValue = eq != std::string::npos;
+    const OptionText option{text.substr(0, eq), hasValue ? text.substr(eq + 1) : std::string(),
+                            hasValue};
+    const OptionRow* row = rowFor(option.key);
+    if (!row) {
+        error = "unknown simulator option '" + text + "'";
         return false;
-    };
-    if (key == "devices")
-        return number(o.devices);
-    if (key == "ziv")
-        return number(o.zivIndex);
-    if (key == "noopen") {
-        std::uint32_t i = 0;
-        if (!number(i))
-            return false;
-        o.noOpen.push_back(i);
-        return true;
     }
-    if (key == "identity") {
-        if (!hasValue) {
-            error = "option 'identity' needs a text";
-            return false;
-        }
-        o.identity = unescapeIdentity(value);
-        return true;
-    }
-    bool* flag = key == "listfail" ? &o.listFails
-                 : key == "silent" ? &o.silent
-                 : key == "junk"   ? &o.junk
-                                   : nullptr;
-    if (flag && !hasValue) {
-        *flag = true;
-        return true;
-    }
-    const OptionText option{key, value, hasValue};
-    for (auto parse : kTargetOptionParsers) {
-        if (parse(option, o.zivSetup, error))
-            return error.empty();
-    }
-    error = "unknown simulator option '" + key + (hasValue ? "=" + value : "") + "'";
-    return false;
+    return row->apply(option, plan, error);
 }
 
 std::vector<std::uint8_t> junkAnswer() {
@@ -134,54 +134,48 @@ std::string unescapeIdentity(const std::string& text) {
 }
 
 bool buildSimulation(const std::string& text, SimSetup& setup, std::string& error) {
-    Options o;
+    SimPlan plan;
+    plan.identity = kDefaultIdentity;
     for (const std::string& part : splitOptions(text)) {
-        const auto eq = part.find('=');
-        const bool hasValue = eq != std::string::npos;
-        const std::string key = part.substr(0, eq);
-        const std::string value = hasValue ? part.substr(eq + 1) : std::string();
-        if (!parseOption(key, value, hasValue, o, error))
+        if (!applyOption(part, plan, error))
             return false;
     }
-    if (o.devices > 0 && o.zivIndex >= o.devices) {
+    if (plan.devices > 0 && plan.zivIndex >= plan.devices) {
         error = "option 'ziv' must name one of the devices";
         return false;
     }
     setup.driver = std::make_shared<SimDriver>();
     setup.ziv.reset();
-    setup.driver->setListFails(o.listFails);
-    for (std::uint32_t i = 0; i < o.devices; ++i) {
+    setup.driver->setListFails(plan.listFails);
+    for (std::uint32_t i = 0; i < plan.devices; ++i) {
         auto device = setup.driver->addDevice();
-        if (i != o.zivIndex) {
+        if (i != plan.zivIndex) {
             device->setPersonality(std::make_unique<SilentPersonality>());
             continue;
         }
         setup.ziv = device;
-        if (o.silent)
+        if (plan.silent)
             device->setPersonality(makeSilentZiv());
-        else if (o.junk)
+        else if (plan.junk)
             device->setPersonality(makeFirmware(junkAnswer()));
         else
-            device->setPersonality(makeFirmware(o.identity));
-        for (const auto& apply : o.zivSetup) apply(*device);
+            device->setPersonality(makeFirmware(plan.identity));
+        for (const auto& apply : plan.zivSetup) apply(*device);
     }
-    for (std::uint32_t i : o.noOpen) setup.driver->setOpens(i, false);
+    for (std::uint32_t i : plan.noOpen) setup.driver->setOpens(i, false);
     return true;
 }
 
+std::span<const OptionGroup> optionGroups() {
+    return kOptionGroups;
+}
+
 std::string simOptionsHelp() {
-    return std::string(
-               "Simulator options (comma-separated):\n"
-               "  devices=N      FTDI devices on the machine (default 1; 0 = none)\n"
-               "  ziv=I          index of the ZIV among them (default 0); the others stay silent\n"
-               "  identity=TEXT  firmware identity the ZIV answers (default ENE_EDID_KB);\n"
-               "                 \\r, \\n and \\xNN give control bytes\n"
-               "  listfail       the FTDI device list cannot be obtained\n"
-               "  noopen=I       device I refuses to open (held by another program)\n"
-               "  silent         the ZIV answers nothing until its reset button starts the\n"
-               "                 bootloader (see reset=)\n"
-               "  junk           the ZIV answers 40 bytes with control characters\n") +
-           bootloaderOptionsHelp() + kb90OptionsHelp() + edidOptionsHelp() + keyboardOptionsHelp();
+    std::string text;
+    for (const OptionGroup& group : kOptionGroups) text += optionsHelp(group.heading, group.rows());
+    text += "Firmware by identity (the first word the identity contains):\n";
+    for (const FirmwareRow& row : firmwareTable()) text += helpEntry({row.identityWord, row.help});
+    return text + helpEntry({"(any other)", "answers the identity request and '?' only"});
 }
 
 }  // namespace ziv::sim

@@ -9,11 +9,13 @@
 //   noopen=I       device I refuses to open
 //   silent         the ZIV answers nothing until its reset button starts the bootloader
 //   junk           the ZIV answers 40 bytes with control characters
-// and the options of each simulated target (target_options.h).
+// and the options of each simulated target (target_options.h), all rows of one kit
+// (option_kit.h).
 
 #include <memory>
 #include <string>
 
+#include "sim/option_kit.h"
 #include "sim/sim_driver.h"
 
 namespace ziv::sim {
@@ -28,7 +30,14 @@ bool buildSimulation(const std::string& options, SimSetup& setup, std::string& e
 
 std::string unescapeIdentity(const std::string& text);
 
-// The help text listing the options above.
+// The options by group, in the order keys are looked up and the help lists them.
+struct OptionGroup {
+    const char* heading;  // empty: the rows follow the group before
+    const OptionRows& (*rows)();
+};
+std::span<const OptionGroup> optionGroups();
+
+// The help text listing every option and the firmwares by identity.
 std::string simOptionsHelp();
 
 }  // namespace ziv::sim

@@ -1,32 +1,14 @@
 #pragma once
-// Simulator options that belong to one simulated target or firmware. Each parser returns
-// true when it knows the key; it then either sets `error` or queues the set-up of the ZIV.
+// The simulator options of each simulated target or firmware, as rows of the option kit
+// (option_kit.h). sim_config.cpp lists them in its table of option groups.
 
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "sim/sim_ziv.h"
+#include "sim/option_kit.h"
 
 namespace ziv::sim {
 
-using ZivSetup = std::vector<std::function<void(SimZiv&)>>;
-
-struct OptionText {
-    std::string key;
-    std::string value;
-    bool hasValue;
-};
-
-bool parseBootloaderOption(const OptionText& option, ZivSetup& setup, std::string& error);
-bool parseKb90Option(const OptionText& option, ZivSetup& setup, std::string& error);
-bool parseEdidOption(const OptionText& option, ZivSetup& setup, std::string& error);
-bool parseKeyboardOption(const OptionText& option, ZivSetup& setup, std::string& error);
-
-// Help lines for each parser's options ("  key=VALUE   what it does\n" per option).
-std::string bootloaderOptionsHelp();
-std::string kb90OptionsHelp();
-std::string edidOptionsHelp();
-std::string keyboardOptionsHelp();
+const OptionRows& bootloaderOptions();
+const OptionRows& kb90Options();
+const OptionRows& edidOptions();
+const OptionRows& keyboardOptions();
 
 }  // namespace ziv::sim

@@ -30,11 +30,11 @@ TEST(Kb90SimOptions, OptionsSetUpTheChipAndTheBoard) {
     const Kb90Chip& chip = s.ziv->target<Kb90Chip>();
     EXPECT_FALSE(chip.present);
     EXPECT_EQ(chip.debugVersion, 3);
-    EXPECT_EQ(chip.lostAt, (Kb90BlockFault{Kb90PassKind::Verify, 512}));
-    EXPECT_EQ(chip.silentFrom, (Kb90BlockFault{Kb90PassKind::Write, 2}));
-    EXPECT_EQ(chip.badByteAt, 99u);
-    EXPECT_EQ(chip.readBlockTime, std::chrono::microseconds(10));
-    EXPECT_EQ(chip.writeBlockTime, std::chrono::microseconds(20));
+    EXPECT_EQ(chip.flash.lostAt, (FlashBlockFault{FlashPass::Verify, 512}));
+    EXPECT_EQ(chip.flash.silentFrom, (FlashBlockFault{FlashPass::Write, 2}));
+    EXPECT_EQ(chip.flash.badByteAt, 99u);
+    EXPECT_EQ(chip.flash.times.read, std::chrono::microseconds(10));
+    EXPECT_EQ(chip.flash.times.write, std::chrono::microseconds(20));
     EXPECT_EQ(s.ziv->target<ZentabBoard>().answer, ZentabBoard::Answer::BothClear);
 }
 

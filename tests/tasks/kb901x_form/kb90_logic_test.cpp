@@ -149,7 +149,7 @@ TEST_F(Kb90Test, FullReadFillsTheFileAndStepsTheGauge) {
                      "Communication with KB90XX installed.", "Embedded Debug Version ID = 12",
                      "Save the file: ", (dir_.path() / "dump.bin").string(), "Reading KB90XX ...",
                      "<time>", "Reading completed successfully.", "<time>"}));
-    EXPECT_EQ(readFile(dir_.path() / "dump.bin"), chip().flash);
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin"), chip().flash.bytes);
     std::vector<std::string> gauge = rec_.linesOf("gauge:");
     std::vector<std::string> expected{"0"};
     for (int k = 1; k <= 512; ++k) expected.push_back(std::to_string(64 * k));
@@ -174,7 +174,7 @@ TEST_F(Kb90Test, ReadLostAtBlockKKeepsKBlocksAndSendsNoEndOfPass) {
         read();
         const Bytes dump = readFile(dir_.path() / "dump.bin.partial");
         ASSERT_EQ(dump.size(), k * 256u);
-        EXPECT_TRUE(std::equal(dump.begin(), dump.end(), chip().flash.begin()));
+        EXPECT_TRUE(std::equal(dump.begin(), dump.end(), chip().flash.bytes.begin()));
         EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
         Bytes expectedWire = checkBytes(false, 'I');
         const Bytes pass = readPassBytes(k);
@@ -202,7 +202,7 @@ TEST_F(Kb90Test, ReadFailingOverAnExistingFileLeavesItAlone) {
     EXPECT_EQ(readFile(dir_.path() / "dump.bin"), before);
     const Bytes partial = readFile(dir_.path() / "dump.bin.partial");
     ASSERT_EQ(partial.size(), 2560u);
-    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), chip().flash.begin()));
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), chip().flash.bytes.begin()));
     EXPECT_EQ(count("memo:The partial dump is kept in " +
                     (dir_.path() / "dump.bin.partial").string() + " (2560 bytes)."),
               1);
@@ -218,7 +218,7 @@ TEST_F(Kb90Test, FullWriteThenVerifyWithSuccessSignal) {
     build("");
     const Bytes file = image(kb90::kFlashSize, 5);
     write(file);
-    EXPECT_EQ(chip().flash, file);
+    EXPECT_EQ(chip().flash.bytes, file);
     EXPECT_EQ(memoWithoutClock(),
               (Lines{"Number of VCOM ports found on the machine: 1", "Version FW -> ENE_EDID_KB",
                      "Communication with programmer installed.",
@@ -262,7 +262,7 @@ TEST_F(Kb90Test, WriteFileOfOtherLengths) {
         Bytes expected(kb90::kFlashSize, 0xFF);
         std::copy_n(file.begin(), std::min<std::size_t>(c.size, kb90::kFlashSize),
                     expected.begin());
-        EXPECT_EQ(chip().flash, expected);
+        EXPECT_EQ(chip().flash.bytes, expected);
         EXPECT_TRUE(rec_.contains("memo:!!! Data is written correctly !!! "));
         const Lines m = memo();
         const auto named = std::find(m.begin(), m.end(), (dir_.path() / "image.bin").string());
@@ -297,7 +297,7 @@ TEST_F(Kb90Test, BadImageFilesAreRefusedBeforeAnyWrite) {
         if (c.needsUnprivileged && ::geteuid() == 0)
             continue;
         build("");
-        const Bytes flashBefore = chip().flash;
+        const Bytes flashBefore = chip().flash.bytes;
         const auto path = dir_.path() / c.name;
         view_.answerOpenDialog(path);
         const auto started = std::chrono::steady_clock::now();
@@ -306,7 +306,7 @@ TEST_F(Kb90Test, BadImageFilesAreRefusedBeforeAnyWrite) {
         EXPECT_EQ(rec_.lines().back(),
                   "error box:Error open file!\n" + path.string() + ": " + c.reason);
         EXPECT_EQ(wire(), checkBytes(false, 'I'));
-        EXPECT_EQ(chip().flash, flashBefore);
+        EXPECT_EQ(chip().flash.bytes, flashBefore);
         EXPECT_FALSE(rec_.contains("memo:There is a writing KB90XX..."));
         EXPECT_EQ(logic_->state(), Kb90State::NONE);
         EXPECT_FALSE(sim_.ziv->isOpen());
