@@ -45,26 +45,16 @@ std::string notRegularOrAbsent(const std::filesystem::path& path) {
     return fileKindReason(st.st_mode);
 }
 
-FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                         bool allowEmpty) {
-    FileRead result;
+std::string readRegularPieces(const std::filesystem::path& path,
+                              const std::function<bool(std::span<const std::uint8_t>)>& take,
+                              const std::string& stopReason) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
-        result.error = systemReason(errno);
-        return result;
-    }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
-        result.error = systemReason(errno);
-        return result;
-    }
-    if (result.error = fileKindReason(st.st_mode); !result.error.empty())
-        return result;
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        result.error = "larger than " + std::to_string(maxBytes) + " bytes";
-        return result;
-    }
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+        return systemReason(errno);
+    if (std::string kind = fileKindReason(st.st_mode); !kind.empty())
+        return kind;
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -72,24 +62,33 @@ FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBy
     std::uint8_t chunk[65536];
     for (;;) {
         const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result.error = systemReason(errno);
-            result.bytes.clear();
-            return result;
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return systemReason(errno);
         if (n == 0)
-            break;
-        if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            result.error = "larger than " + std::to_string(maxBytes) + " bytes";
-            result.bytes.clear();
-            return result;
-        }
-        result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+            return {};
+        if (!take(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(n))))
+            return stopReason;
     }
-    if (result.bytes.empty() && !allowEmpty)
+}
+
+FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                         bool allowEmpty) {
+    FileRead result;
+    result.error = readRegularPieces(
+        path,
+        [&](std::span<const std::uint8_t> piece) {
+            if (result.bytes.size() + piece.size() > maxBytes)
+                return false;
+            result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
+            return true;
+        },
+        "larger than " + std::to_string(maxBytes) + " bytes");
+    if (result.error.empty() && result.bytes.empty() && !allowEmpty)
         result.error = "empty file";
+    if (!result.error.empty())
+        result.bytes.clear();
     return result;
 }
 

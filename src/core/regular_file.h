@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,13 @@ FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBy
 
 // Empty for a regular file's mode; otherwise why a file of this kind is refused.
 std::string fileKindReason(unsigned mode);
+
+// Reads a regular file piece by piece without blocking on what it finds: each piece goes to
+// `take`, which returns false to stop with `stopReason`. Empty when read to the end;
+// otherwise why not (the file's kind, the system's reason or `stopReason`).
+std::string readRegularPieces(const std::filesystem::path& path,
+                              const std::function<bool(std::span<const std::uint8_t>)>& take,
+                              const std::string& stopReason = {});
 
 // The system's text for an errno value ("No such file or directory").
 std::string systemReason(int error);
