@@ -103,8 +103,8 @@ void runSpi(NuvEcChip& ec, std::uint8_t control) {
                                  flashRegister(ec, kSpiAddress0 + 1) << 8 |
                                  flashRegister(ec, kSpiAddress0 + 2) << 16;
         if (ec.writeEnabled && at < NuvEcChip::kFlashSize) {
-            const std::uint32_t first = at / NuvEcChip::kSectorSize *
-                                        (NuvEcChip::kSectorSize / NuvEcChip::kPageSize);
+            const std::uint32_t first =
+                at / NuvEcChip::kSectorSize * (NuvEcChip::kSectorSize / NuvEcChip::kPageSize);
             for (std::uint32_t p = 0; p < NuvEcChip::kSectorSize / NuvEcChip::kPageSize; ++p)
                 ec.flash.erase(first + p);
             ++ec.sectorsErased;
@@ -329,10 +329,10 @@ private:
                 const std::uint32_t value = word(std::span(bytes_).subspan(1, 4));
                 const std::uint32_t captured =
                     ec.idSelected ? ec.jtagId : runPair(ziv, ec, ec.pairCode, value);
-                const std::uint8_t answer[] = {
-                    static_cast<std::uint8_t>(captured), static_cast<std::uint8_t>(captured >> 8),
-                    static_cast<std::uint8_t>(captured >> 16),
-                    static_cast<std::uint8_t>(captured >> 24)};
+                const std::uint8_t answer[] = {static_cast<std::uint8_t>(captured),
+                                               static_cast<std::uint8_t>(captured >> 8),
+                                               static_cast<std::uint8_t>(captured >> 16),
+                                               static_cast<std::uint8_t>(captured >> 24)};
                 ziv.reply(answer);
                 return;
             }

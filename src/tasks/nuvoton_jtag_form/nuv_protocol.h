@@ -126,8 +126,8 @@ private:
 };
 
 // Builds the batch of `pairs` and sends it: its one-byte answer, or nothing.
-std::optional<std::uint8_t> sendBatch(ProgrammerLink& link, DebugBatch& batch,
-                                      std::uint8_t control, std::span<const DebugPair> pairs,
+std::optional<std::uint8_t> sendBatch(ProgrammerLink& link, DebugBatch& batch, std::uint8_t control,
+                                      std::span<const DebugPair> pairs,
                                       std::chrono::milliseconds bound);
 
 // ---- the target's flash interface, as pairs ----
@@ -180,10 +180,10 @@ struct CableType {
     const char* leads;
 };
 // CheckBox1 checked: pin 1 of the cable on pin 1 of the keyboard connector.
-inline constexpr CableType kTypeB{"Selected 30 pin FFC (TYPE B)", 7, 19, 20, 21, 10,
-                                  "A7 B19 C10 D21 E20"};
-inline constexpr CableType kTypeA{"Selected 30 pin FFC (TYPE A))", 24, 12, 11, 10, 21,
-                                  "A24 B12 C21 D10 E11"};
+inline constexpr CableType kTypeB{
+    "Selected 30 pin FFC (TYPE B)", 7, 19, 20, 21, 10, "A7 B19 C10 D21 E20"};
+inline constexpr CableType kTypeA{
+    "Selected 30 pin FFC (TYPE A))", 24, 12, 11, 10, 21, "A24 B12 C21 D10 E11"};
 inline const CableType& cableType(bool pin1ToPin1) {
     return pin1ToPin1 ? kTypeB : kTypeA;
 }

@@ -54,7 +54,8 @@ VectorLinePlan planVectorLine(std::string_view line) {
         case 'i':
             if (!byteFieldComplete)
                 return partial();
-            return {VectorLinePlan::Kind::Frames, {command("IR_SHIFT", field(line, kByteField, 2))}};
+            return {VectorLinePlan::Kind::Frames,
+                    {command("IR_SHIFT", field(line, kByteField, 2))}};
         case 'D':
             if (line.size() < kByteField + kWordDigits)
                 return partial();
@@ -83,9 +84,9 @@ VectorLinePlan planVectorLine(std::string_view line) {
     // A word field cut short would shift a value the file never held.
     if (line.size() < kWordField + kWordDigits)
         return partial();
-    return {VectorLinePlan::Kind::Frames,
-            {command("DR_SHIFT", shift),
-             command("DR_SHIFT_32", field(line, kWordField, kWordDigits))}};
+    return {
+        VectorLinePlan::Kind::Frames,
+        {command("DR_SHIFT", shift), command("DR_SHIFT_32", field(line, kWordField, kWordDigits))}};
 }
 
 VectorLineOutcome nuvRunVectorLine(ProgrammerLink& link, std::string_view line,

@@ -194,8 +194,8 @@ bool ReadThread_JTAG_NUV::erase() {
         }
         view.setGaugeProgress(sector + 1);
     }
-    view.addLine(nuv_text::kEraseComplete + localDateTimeText() + nuv_text::kStatus +
-                 hex2(status) + "h");
+    view.addLine(nuv_text::kEraseComplete + localDateTimeText() + nuv_text::kStatus + hex2(status) +
+                 "h");
     return true;
 }
 

@@ -86,8 +86,10 @@ TEST(NuvPages, BufferFlagPageCounterAndBank) {
         PagePlan plan;
     };
     const Case cases[] = {
-        {0, {0x10800, 0, 0, 0}},       {1, {0x10900, 0x1000000, 1, 0}},
-        {255, {0x10900, 0x1000000, 255, 0}}, {256, {0x10800, 0, 0, 1}},
+        {0, {0x10800, 0, 0, 0}},
+        {1, {0x10900, 0x1000000, 1, 0}},
+        {255, {0x10900, 0x1000000, 255, 0}},
+        {256, {0x10800, 0, 0, 1}},
         {511, {0x10900, 0x1000000, 255, 1}},
     };
     for (const Case& c : cases) {
@@ -98,13 +100,12 @@ TEST(NuvPages, BufferFlagPageCounterAndBank) {
         EXPECT_EQ(p.j, c.plan.j);
         EXPECT_EQ(p.bank, c.plan.bank);
     }
-    EXPECT_EQ(pageCommitPairs(pagePlan(257), 0x5C),
-              (std::vector<DebugPair>{{0x0B, 0x107F0},
-                                      {0x0D, 0x10077},
-                                      {0x09, 0x6B},
-                                      {0x0D, 0x1005C},
-                                      {0x0D, 0x010000FF},
-                                      {0x0D, 0x1000001}}));
+    EXPECT_EQ(pageCommitPairs(pagePlan(257), 0x5C), (std::vector<DebugPair>{{0x0B, 0x107F0},
+                                                                            {0x0D, 0x10077},
+                                                                            {0x09, 0x6B},
+                                                                            {0x0D, 0x1005C},
+                                                                            {0x0D, 0x010000FF},
+                                                                            {0x0D, 0x1000001}}));
 }
 
 TEST(NuvPages, Crc8Maxim) {
@@ -127,11 +128,11 @@ TEST(NuvPages, Crc8Maxim) {
 
 TEST(NuvPins, CableTypesGiveTheirImages) {
     const PinImage b = cablePinImage(kTypeB);
-    EXPECT_EQ(b.bytes, (std::array<std::uint8_t, 13>{0x40, 0x00, 0x1C, 0x00, 0x40, 0x00, 0x10,
-                                                     0x00, 0x40, 0x00, 0x04, 0x00, 0x89}));
+    EXPECT_EQ(b.bytes, (std::array<std::uint8_t, 13>{0x40, 0x00, 0x1C, 0x00, 0x40, 0x00, 0x10, 0x00,
+                                                     0x40, 0x00, 0x04, 0x00, 0x89}));
     const PinImage a = cablePinImage(kTypeA);
-    EXPECT_EQ(a.bytes, (std::array<std::uint8_t, 13>{0x00, 0x0E, 0x80, 0x00, 0x00, 0x02, 0x80,
-                                                     0x00, 0x00, 0x08, 0x80, 0x00, 0x94}));
+    EXPECT_EQ(a.bytes, (std::array<std::uint8_t, 13>{0x00, 0x0E, 0x80, 0x00, 0x00, 0x02, 0x80, 0x00,
+                                                     0x00, 0x08, 0x80, 0x00, 0x94}));
     const auto writes = pinRegisterWrites(b);
     const std::array<RegisterWrite, 13> expected{{{0x40, 0x89},
                                                   {0x24, 0x40},
@@ -190,9 +191,11 @@ TEST(NuvVectorLines, EveryShape) {
          K::Frames,
          {{{0x4A, 0x54, 0x5A, 0x0D, 0x78, 0x56, 0x34, 0x12}, 1}}},
         // Position 16–17 not both hexadecimal: the plain two shifts.
-        {"d 0D   12345678 5\r", K::Frames,
+        {"d 0D   12345678 5\r",
+         K::Frames,
          {shift("DR_SHIFT", 0x0D), shift("DR_SHIFT_32", 0x12345678)}},
-        {"d 0D   12345678 5g\r", K::Frames,
+        {"d 0D   12345678 5g\r",
+         K::Frames,
          {shift("DR_SHIFT", 0x0D), shift("DR_SHIFT_32", 0x12345678)}},
         {"d 0D   1234\r", K::PartialField, {}},
         {"d 0D   1234567\r", K::PartialField, {}},
