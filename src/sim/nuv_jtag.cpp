@@ -152,6 +152,7 @@ void commitPage(SimZiv& ziv, NuvEcChip& ec) {
     const std::uint32_t buffer = (ec.commitWords[2] & kBufferBFlag) ? kBufferB : kBufferA;
     ++ec.commits;
     if (ec.flash.fault(FlashPass::Write, ec.commits - 1) == BlockFault::Silent) {
+        ec.silenced = true;
         ziv.switchPersonality(std::make_unique<SilentPersonality>());
         return;
     }
@@ -261,6 +262,8 @@ void runBatch(SimZiv& ziv, NuvEcChip& ec, std::span<const std::uint8_t> frame) {
         if (ec.sectorsErased != sectorsBefore)
             delay += ec.flash.timeFor(FlashPass::Erase);
     }
+    if (ec.silenced)
+        return;
     if (control == kCommitControl)
         delay += ec.flash.timeFor(FlashPass::Write);
     std::uint8_t answer = control == kCommitControl ? ec.commitVerdict : kBatchDone;

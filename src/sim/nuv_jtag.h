@@ -71,6 +71,7 @@ struct NuvEcChip {
     bool writeEnabled = false;
     std::uint32_t busyLeft = 0;
     std::uint32_t commits = 0;
+    bool silenced = false;  // the ZIV stopped answering in the middle of a batch
     std::uint32_t block = 0;
     bool streaming = false;  // the last command was a block read
 };

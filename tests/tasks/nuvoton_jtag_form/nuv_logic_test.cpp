@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/time_line.h"
 #include "sim/nuv_jtag.h"
 #include "sim/sim_config.h"
 #include "support/recording_view.h"
@@ -317,7 +318,9 @@ TEST_F(NuvTest, WriteThenReadRoundTripsThroughTheEc) {
         ASSERT_GE(m.size(), 4u);
         EXPECT_EQ(m[1], "Erase blocks... <time>");
         EXPECT_EQ(m[2].substr(0, 16), "Erase complete! ");
-        EXPECT_EQ(m[2].substr(m[2].size() - 14), "    status=00h");
+        // Polled once per sector, "NPCE VC" reports the status that was still busy.
+        EXPECT_EQ(m[2].substr(m[2].size() - 14),
+                  std::string(identity) == "NPCE VC" ? "    status=01h" : "    status=00h");
         EXPECT_EQ(m[3], "Write bytes ... ");
         EXPECT_EQ(m.back(), "Write complete! <time>");
         EXPECT_EQ(rec_.linesOf("information box:"), Lines{nuv_text::kPowerOff});
