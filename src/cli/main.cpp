@@ -36,6 +36,12 @@ const Command kCommands[] = {
      "                          scan the keyboard matrix for S seconds, printing each\n"
      "                          reported pair (F, S) with its key number",
      runKeyboard},
+    {"nuvjtag",
+     "nuvjtag [--type-a] settings | connect | read FILE | write FILE\n"
+     "                          Nuvoton EC over JTAG: send the pin settings, then check the\n"
+     "                          ID and play \"NUVOTON.vss\", then read the flash into FILE or\n"
+     "                          erase it and write FILE; --type-a: the mirrored 30 pin cable",
+     runNuvJtag},
 };
 
 void printHelp(std::ostream& out) {

@@ -11,6 +11,7 @@
 #include "tasks/edid/edid_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
+#include "tasks/nuvoton_jtag_form/nuv_window.h"
 #include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
@@ -24,8 +25,6 @@ const char* placeholderCaption(WindowId id) {
             return window_caption::kIte;
         case WindowId::Npce:
             return window_caption::kNpce;
-        case WindowId::NuvotonJtag:
-            return window_caption::kNuvotonJtag;
         default:
             return "";
     }
@@ -65,6 +64,9 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::Kb90:
                 w = std::make_unique<TKB901X_forms>(driver, registry_);
+                break;
+            case WindowId::NuvotonJtag:
+                w = std::make_unique<TForm_NUVOTON_JTAG>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);

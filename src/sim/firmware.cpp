@@ -4,6 +4,7 @@
 #include "sim/ene_firmware.h"
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
+#include "sim/nuv_jtag.h"
 
 namespace ziv::sim {
 
@@ -38,6 +39,10 @@ const FirmwareRow kFirmwareTable[] = {
      "KB90xx flash and ZENTAB board, EDID EEPROM, keyboard matrix (default)"},
     {kVersion3IdentityWord, make<M328Firmware>,
      "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
+    {"EPM240",              make<NuvJtagFirmware>,
+     "the CPLD with a Nuvoton EC over JTAG, e.g. identity=NUV_EPM240"},
+    {"NPCE",                make<NuvJtagFirmware>,
+     "a ZIV without CPLD with a Nuvoton EC over JTAG, e.g. identity=NPCE"},
 };
 // clang-format on
 

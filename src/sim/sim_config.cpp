@@ -53,6 +53,7 @@ const OptionGroup kOptionGroups[] = {
     {"EDID EEPROM (ENE_EDID_KB firmware):", edidOptions},
     {"Keyboard matrix (ENE_EDID_KB firmware; times in ms after the first scan request):",
      keyboardOptions},
+    {"Nuvoton EC over JTAG (EPM240 or NPCE firmware):", nuvJtagOptions},
 };
 // clang-format on
 
