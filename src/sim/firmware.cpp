@@ -2,6 +2,7 @@
 
 #include "link/programmer_link.h"
 #include "sim/ene_firmware.h"
+#include "sim/ite_controller.h"
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
 
@@ -38,6 +39,8 @@ const FirmwareRow kFirmwareTable[] = {
      "KB90xx flash and ZENTAB board, EDID EEPROM, keyboard matrix (default)"},
     {kVersion3IdentityWord, make<M328Firmware>,
      "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
+    {kIteIdentity,          make<IteFirmware>,
+     "ITE controller (0x8386 192 KB, 128 KB, 0x8580) and the external board"},
 };
 // clang-format on
 
