@@ -36,6 +36,13 @@ const Command kCommands[] = {
      "                          scan the keyboard matrix for S seconds, printing each\n"
      "                          reported pair (F, S) with its key number",
      runKeyboard},
+    {"ite",
+     "ite list | apply --entry N [--reverse] | check --entry N | read FILE --entry N |\n"
+     "    write FILE --entry N [--chip-erase]   [--russian]\n"
+     "                          ITE: the motherboard list of \"MB connection ITE.txt\" (entry 1\n"
+     "                          is the external board), then select, Apply settings, Check\n"
+     "                          connection and the action; the English log, or the Russian one",
+     runIte},
 };
 
 void printHelp(std::ostream& out) {
