@@ -170,9 +170,9 @@ public:
             chip.readPointer = block * kBlock;
             if (chip.refuseBatchAtBlock && *chip.refuseBatchAtBlock == block + 1)
                 reply = kBusy;
-        } else if (sub == 1 && bytes_.size() >= 15) {
+        } else if (sub == 1 && bytes_.size() >= 16) {
             chip.writeAddress8580 =
-                (std::uint32_t{bytes_[10]} << 16) | (std::uint32_t{bytes_[12]} << 8) | bytes_[14];
+                (std::uint32_t{bytes_[11]} << 16) | (std::uint32_t{bytes_[13]} << 8) | bytes_[15];
         }
         answer(ziv, reply);
         return true;
