@@ -9,6 +9,7 @@
 #include "app/update_window.h"
 #include "gui/placeholder_window.h"
 #include "tasks/edid/edid_window.h"
+#include "tasks/ite/ite_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
 #include "tasks/testconnect/testconnect_window.h"
@@ -20,8 +21,6 @@ const char* placeholderCaption(WindowId id) {
     switch (id) {
         case WindowId::Mec16:
             return window_caption::kMec16;
-        case WindowId::Ite:
-            return window_caption::kIte;
         case WindowId::Npce:
             return window_caption::kNpce;
         case WindowId::NuvotonJtag:
@@ -65,6 +64,9 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::Kb90:
                 w = std::make_unique<TKB901X_forms>(driver, registry_);
+                break;
+            case WindowId::Ite:
+                w = std::make_unique<TITE_FORM>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);
