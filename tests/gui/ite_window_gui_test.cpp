@@ -69,6 +69,10 @@ TEST(IteWindowGui, OpensWithItsCaptionInstructionsAndList) {
     EXPECT_TRUE(w.ITE_Memo1->isReadOnly());
     EXPECT_TRUE(w.ITE_Memo_ENG->isReadOnly());
     EXPECT_EQ(w.ITE_Memo1->geometry(), w.ITE_Memo_ENG->geometry());
+    for (const gui::Memo* memo : {w.ITE_Memo1, w.ITE_Memo_ENG}) {
+        EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
 
     EXPECT_EQ(w.ITE_CheckBox->text().toStdString(),
               "First contact the programmer is connected to the first contact MB (forward or "

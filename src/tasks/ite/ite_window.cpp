@@ -70,8 +70,11 @@ TITE_FORM::TITE_FORM(std::shared_ptr<FtdiDriver> driver, WindowNavigator& naviga
     ITE_Memo_ENG = new Memo(this);
     ITE_Memo_ENG->setObjectName("ITE_Memo_ENG");
     ITE_Memo_ENG->setGeometry(16, 96, 625, 401);
-    for (Memo* memo : {ITE_Memo1, ITE_Memo_ENG})
-        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The logs scroll only vertically: long lines wrap at the log's width instead.
+    for (Memo* memo : {ITE_Memo1, ITE_Memo_ENG}) {
+        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     fillLog(ITE_Memo1, ite::russianInstructions());
     fillLog(ITE_Memo_ENG, ite::englishInstructions());
     ITE_Memo_ENG->hide();
