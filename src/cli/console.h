@@ -60,5 +60,6 @@ int runKb90(CommandContext& context);
 int runEdid(CommandContext& context);
 int runKeyboard(CommandContext& context);
 int runNuvJtag(CommandContext& context);
+int runIte(CommandContext& context);
 
 }  // namespace ziv::cli

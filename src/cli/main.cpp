@@ -42,6 +42,13 @@ const Command kCommands[] = {
      "                          ID and play \"NUVOTON.vss\", then read the flash into FILE or\n"
      "                          erase it and write FILE; --type-a: the mirrored 30 pin cable",
      runNuvJtag},
+    {"ite",
+     "ite list | apply --entry N [--reverse] | check --entry N | read FILE --entry N |\n"
+     "    write FILE --entry N [--chip-erase]   [--russian]\n"
+     "                          ITE: the motherboard list of \"MB connection ITE.txt\" (entry 1\n"
+     "                          is the external board), then select, Apply settings, Check\n"
+     "                          connection and the action; the English log, or the Russian one",
+     runIte},
 };
 
 void printHelp(std::ostream& out) {

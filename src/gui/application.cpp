@@ -9,6 +9,7 @@
 #include "app/update_window.h"
 #include "gui/placeholder_window.h"
 #include "tasks/edid/edid_window.h"
+#include "tasks/ite/ite_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
 #include "tasks/nuvoton_jtag_form/nuv_window.h"
@@ -21,8 +22,6 @@ const char* placeholderCaption(WindowId id) {
     switch (id) {
         case WindowId::Mec16:
             return window_caption::kMec16;
-        case WindowId::Ite:
-            return window_caption::kIte;
         case WindowId::Npce:
             return window_caption::kNpce;
         default:
@@ -67,6 +66,8 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::NuvotonJtag:
                 w = std::make_unique<TForm_NUVOTON_JTAG>(driver, registry_);
+            case WindowId::Ite:
+                w = std::make_unique<TITE_FORM>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);

@@ -2,6 +2,7 @@
 
 #include "link/programmer_link.h"
 #include "sim/ene_firmware.h"
+#include "sim/ite_controller.h"
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
 #include "sim/nuv_jtag.h"
@@ -43,6 +44,8 @@ const FirmwareRow kFirmwareTable[] = {
      "the CPLD with a Nuvoton EC over JTAG, e.g. identity=NUV_EPM240"},
     {"NPCE",                make<NuvJtagFirmware>,
      "a ZIV without CPLD with a Nuvoton EC over JTAG, e.g. identity=NPCE"},
+    {kIteIdentity,          make<IteFirmware>,
+     "ITE controller (0x8386 192 KB, 128 KB, 0x8580) and the external board"},
 };
 // clang-format on
 

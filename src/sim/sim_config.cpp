@@ -54,6 +54,7 @@ const OptionGroup kOptionGroups[] = {
     {"Keyboard matrix (ENE_EDID_KB firmware; times in ms after the first scan request):",
      keyboardOptions},
     {"Nuvoton EC over JTAG (EPM240 or NPCE firmware):", nuvJtagOptions},
+    {"ITE controller (identity=ITE2):", iteOptions},
 };
 // clang-format on
 

@@ -11,5 +11,6 @@ const OptionRows& kb90Options();
 const OptionRows& edidOptions();
 const OptionRows& keyboardOptions();
 const OptionRows& nuvJtagOptions();
+const OptionRows& iteOptions();
 
 }  // namespace ziv::sim

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "sim/firmware.h"
+#include "sim/ite_controller.h"
+#include "sim/sim_config.h"
+#include "support/recording_view.h"
+#include "tasks/ite/ite_logic.h"
+
+namespace ziv {
+namespace {
+
+using namespace ite;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+// ---- settings ----
+
+TEST(IteSettings, ValueRuleAndMissingKeys) {
+    const std::string rest =
+        " PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 INIT=12 SLIN=13 KSI4=14 KSI5=15";
+    struct Case {
+        std::string pd3;
+        bool ok;
+        std::uint8_t value;
+    };
+    for (const Case& c : {Case{"PD3=7 ", true, 7}, Case{"PD3=12", true, 12},
+                          Case{"PD3=0 ", false, 0}, Case{"PD3=40", false, 0}}) {
+        Settings s;
+        const ParseOutcome out = parseEntry("PD0=1 PD1=2 PD2=3 " + c.pd3 + rest, s);
+        EXPECT_EQ(out.ok, c.ok) << c.pd3;
+        if (c.ok)
+            EXPECT_EQ(s.ITE_PinMap[PD3], c.value);
+        else
+            EXPECT_EQ(out.failedKey, "PD3=");
+    }
+    Settings s;
+    EXPECT_EQ(parseEntry("", s).failedKey, "PD0=");
+    EXPECT_EQ(parseEntry("PD0=1x", s).invalidNumber, "'1x' is not a valid integer value");
+    const ParseOutcome ext = parseEntry("PD0=1 my EXTERNAL thing", s);
+    EXPECT_TRUE(ext.ok && ext.external);
+    const std::string full = "PD0=3 PD1=2 PD2=3 PD3=4" + rest;
+    for (auto [flash, kb, fixed] :
+         {std::tuple{"", 128, false}, std::tuple{" FLASH=56", 56, true},
+          std::tuple{" FLASH=192", 192, true}, std::tuple{" FLASH=192 FLASH=56", 56, true}}) {
+        Settings f;
+        ASSERT_TRUE(parseEntry(full + flash, f).ok);
+        EXPECT_EQ(f.ITE_FlashKB, kb) << flash;
+        EXPECT_EQ(f.ITE_FlashFixed, fixed) << flash;
+    }
+}
+
+TEST(IteSettings, MirrorIsItsOwnInverseAndRefusesContactsBeyondTheConnector) {
+    const std::string entry =
+        "PD0=3 PD1=2 PD2=3 PD3=4 PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 INIT=12 SLIN=13 "
+        "KSI4=14 KSI5=15 KB_pins=26";
+    Settings s;
+    ASSERT_TRUE(parseEntry(entry, s).ok);
+    const PinMap forward = s.ITE_PinMap;
+    EXPECT_EQ(mirrorPins(entry, s.ITE_PinMap).result, MirrorResult::Done);
+    EXPECT_EQ(s.ITE_PinMap[PD0], 24);
+    EXPECT_EQ(mirrorPins(entry, s.ITE_PinMap).result, MirrorResult::Done);
+    EXPECT_EQ(s.ITE_PinMap, forward);
+    EXPECT_EQ(mirrorPins("no key", s.ITE_PinMap).result, MirrorResult::NoKbPins);
+    EXPECT_EQ(mirrorPins("KB_pins=23", s.ITE_PinMap).result, MirrorResult::BadKbPins);
+    EXPECT_EQ(mirrorPins("KB_pins=33", s.ITE_PinMap).result, MirrorResult::BadKbPins);
+    PinMap wide = forward;
+    wide[KSI5] = 30;
+    EXPECT_EQ(mirrorPins(entry, wide).result, MirrorResult::ContactBeyondConnector);
+    EXPECT_EQ(wide[PD0], 3);
+}
+
+TEST(IteSettings, BoardCodesAndPinCommands) {
+    EXPECT_EQ(boardCode(0x40, 0x02), 0);
+    EXPECT_EQ(boardCode(0x00, 0x02), 1);
+    EXPECT_EQ(boardCode(0x40, 0x00), 2);
+    EXPECT_EQ(boardCode(0x00, 0x00), 3);
+    const ExternalAssignment r = externalAssignment(BoardOrientation::Reverse3132);
+    EXPECT_EQ(r.pins[PD0], 1);
+    EXPECT_EQ(r.pins[BUSY], 11);
+    EXPECT_EQ(r.pw, 13);
+    EXPECT_EQ(r.rs, 22);
+    const auto ext = pinCommands(r.pins, true, r.pw, r.rs);
+    ASSERT_EQ(ext.size(), 16u);
+    EXPECT_EQ(ext[4], (PinCommand{'P', 'W', 13}));
+    EXPECT_EQ(ext[15], (PinCommand{'Q', 'Q', 0x51}));
+    EXPECT_EQ(pinCommands(r.pins, false)[4][0], 'K');
+}
+
+TEST(IteProtocol, BatchForms) {
+    EXPECT_EQ(batchAddressBlock(0x7F, 0x0102),
+              (std::array<std::uint8_t, 12>{0x38, 0x03, 0x0C, 0x07, 0x7F, 0x06, 0x01, 0x05, 0x02,
+                                            0x04, 0x00, 0x09}));
+    EXPECT_EQ(batchWriteSetup(), (std::array<std::uint8_t, 11>{0x38, 0x02, 0x0B, 0x07, 0x3F, 0x06,
+                                                               0xFF, 0x04, 0xFF, 0x3D, 0x01}));
+    EXPECT_EQ(batchWriteAddress(0x01AB00),
+              (std::array<std::uint8_t, 18>{0x38, 0x01, 0x12, 0x06, 0x01, 0x05, 0x05, 0x04, 0xAA,
+                                            0xB0, 0xFF, 0x06, 0x01, 0x05, 0xAB, 0x04, 0x00, 0x0A}));
+}
+
+// ---- the window's logic over the simulated ZIV ----
+
+class RecordingIteView final : public test::RecordingTaskView, public IteFormView {
+public:
+    explicit RecordingIteView(test::Recorder& r) : RecordingTaskView(r) {}
+    void addRussianLine(const std::string& l) override { r_.add("ru:" + l); }
+    void addEnglishLine(const std::string& l) override { r_.add("en:" + l); }
+};
+
+const char kDatabase[] =
+    "Board A PD0=30 PD1=29 PD2=28 PD3=27 PD4=26 PD5=25 PD6=24 PD7=23 BUSY=12 STB=5 AFD=4 "
+    "INIT=3 SLIN=6 KSI4=20 KSI5=21 KB_pins=30\n"
+    "Board B PD0=1 PD1=2 PD2=3 PD3=4 PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 INIT=12 "
+    "SLIN=13 KSI4=14 KSI5=15 FLASH=56\n";
+
+class IteTest : public ::testing::Test {
+protected:
+    void build(const std::string& options) {
+        std::string error;
+        ASSERT_TRUE(sim::buildSimulation("identity=ITE2," + options, sim_, error)) << error;
+        std::ofstream(dir_.path() / kIteDatabaseName, std::ios::binary) << kDatabase;
+        Pauses quick{0ms, 0ms, 0ms, 0ms, 0ms, 1ms};
+        logic_ = std::make_unique<IteWindowLogic>(IteWindowDeps{
+            sim_.driver, view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, quick});
+    }
+    sim::IteChip& chip() { return sim_.ziv->target<sim::IteChip>(); }
+    // Select, Apply settings and Check connection, as the operator does.
+    void prepare(int entry) {
+        logic_->ITE_ComboBox_MB_SWITCHSelect(entry);
+        logic_->ITE_SETUP_BitBtnClick();
+        ASSERT_TRUE(logic_->settingsSent());
+        logic_->ITE_CHECK_CON_BitBtnClick();
+        logic_->waitForWorker();
+        rec_.clear();
+        sim_.ziv->clearReceived();
+    }
+    void read() {
+        view_.answerSaveDialog(dir_.path() / "dump.bin");
+        logic_->ITE_READ_BitBtnClick();
+        logic_->waitForWorker();
+    }
+    void write(const Bytes& image, bool blockErase = true) {
+        std::ofstream out(dir_.path() / "image.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+        out.close();
+        view_.answerOpenDialog(dir_.path() / "image.bin");
+        logic_->CheckBox_BL_SECClick(blockErase);
+        logic_->ITE_WRITE_BitBtnClick();
+        logic_->waitForWorker();
+    }
+    Bytes file(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    Lines en() const { return rec_.linesOf("en:"); }
+    Lines ru() const { return rec_.linesOf("ru:"); }
+    bool enHas(const std::string& l) const {
+        const Lines e = en();
+        return std::find(e.begin(), e.end(), l) != e.end();
+    }
+    Bytes wire() const { return sim_.ziv->receivedBytes(); }
+    long countOf(const Bytes& w, std::uint8_t b) const { return std::count(w.begin(), w.end(), b); }
+
+    test::ScopedTempDir dir_;
+    test::Recorder rec_;
+    RecordingIteView view_{rec_};
+    sim::SimSetup sim_;
+    std::unique_ptr<IteWindowLogic> logic_;
+};
+
+TEST_F(IteTest, ApplySendsTheSixteenPinCommandsAndTheMirror) {
+    build("");
+    logic_->ITE_ComboBox_MB_SWITCHSelect(2);
+    logic_->ITE_CheckBoxClick();
+    logic_->ITE_SETUP_BitBtnClick();
+    EXPECT_TRUE(chip().settingsComplete);
+    EXPECT_EQ(chip().pins["d0"], 1);   // 30 - 30 + 1
+    EXPECT_EQ(chip().pins["K5"], 10);  // 30 - 21 + 1
+    EXPECT_EQ(chip().pins.size(), 16u);
+    EXPECT_TRUE(enHas("All settings sent."));
+    EXPECT_TRUE(rec_.contains("ru:Настройки все отправлены."));
+}
+
+TEST_F(IteTest, ExternalBoardDetection) {
+    struct Case {
+        const char* answer;
+        const char* line;
+        bool sent;
+        std::uint8_t d0;
+    };
+    for (const Case& c : {Case{"12", "External board connected! (1-2)", true, 32},
+                          Case{"3132", "External board connected! (31-32)", true, 1},
+                          Case{"none", "External board not connected!", false, 0},
+                          Case{"both", "Error recognition external board!", false, 0}}) {
+        build(std::string("zentab=") + c.answer);
+        logic_->ITE_ComboBox_MB_SWITCHSelect(1);
+        logic_->ITE_SETUP_BitBtnClick();
+        EXPECT_TRUE(enHas(c.line)) << c.answer;
+        EXPECT_EQ(logic_->settingsSent(), c.sent) << c.answer;
+        if (c.sent) {
+            EXPECT_EQ(chip().pins["d0"], c.d0);
+            EXPECT_TRUE(chip().pins.count("PW") && !chip().pins.count("K4"));
+        }
+        rec_.clear();
+    }
+}
+
+TEST_F(IteTest, IdentificationBusyAtFirstAndSecondAddress) {
+    for (int k : {1, 2}) {
+        build("itebusyid=" + std::to_string(k));
+        logic_->ITE_ComboBox_MB_SWITCHSelect(2);
+        logic_->ITE_SETUP_BitBtnClick();
+        logic_->ITE_CHECK_CON_BitBtnClick();
+        logic_->waitForWorker();
+        EXPECT_TRUE(enHas("BUSY error ID read!"));
+        EXPECT_TRUE(rec_.contains("ru:BUSY error при получении ID!"));
+        EXPECT_EQ(logic_->chipId(), k == 1 ? 0 : 0x8300);
+        EXPECT_EQ(wire().back(), 'O');
+        EXPECT_TRUE(rec_.contains("ITE_READ_BitBtn:off"));
+        rec_.clear();
+    }
+}
+
+TEST_F(IteTest, FiftySixKilobyteReadTakes224Blocks) {
+    build("");
+    prepare(3);
+    read();
+    EXPECT_EQ(file(dir_.path() / "dump.bin"),
+              Bytes(chip().flash.bytes.begin(), chip().flash.bytes.begin() + 57344));
+    EXPECT_EQ(countOf(wire(), 'r'), 224);
+    EXPECT_EQ(rec_.linesOf("gauge max:"), Lines{"224"});
+    EXPECT_TRUE(enHas("Reading complete. "));
+    EXPECT_TRUE(rec_.contains("ru:Мы все прочитали "));
+    EXPECT_EQ(logic_->mode(), IteMode::NONE);
+}
+
+TEST_F(IteTest, RefusedRegisterWriteSendsNoDataByteAndNamesItsStep) {
+    build("iterefuse=5");
+    prepare(2);
+    read();
+    const Bytes w = wire();
+    const Bytes tail = {'A', 0x06, 'O'};
+    EXPECT_TRUE(std::search(w.begin(), w.end(), tail.begin(), tail.end()) != w.end());
+    EXPECT_TRUE(
+        enHas("ITE we do not respond, check the connection and settings. MB powered? (R005)"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
+}
+
+TEST_F(IteTest, The8580ReadRefusedAtBlock10KeepsTenBlocks) {
+    build("itechip=8580,itebatchbusy=11");
+    prepare(2);
+    read();
+    EXPECT_TRUE(enHas("Error BUSY Read_Init"));
+    EXPECT_EQ(file(dir_.path() / "dump.bin.partial").size(), 2560u);
+    EXPECT_EQ(wire().back(), 'O');
+}
+
+TEST_F(IteTest, BlockEraseWriteAndVerifyOn128KPart) {
+    build("itechip=128");
+    prepare(2);
+    Bytes image(100000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+    write(image);
+    EXPECT_TRUE(enHas("The data is the same!"));
+    EXPECT_EQ(rec_.linesOf("gauge max:"), (Lines{"128", "1024", "512"}));
+    Bytes expected = image;
+    expected.resize(131072, 0xFF);
+    EXPECT_EQ(chip().flash.bytes, expected);
+    EXPECT_TRUE(logic_->lastSucceeded());
+}
+
+TEST_F(IteTest, TwentyDifferencesGiveSixteenAddressLines) {
+    build("itechip=128");
+    prepare(2);
+    chip().flash.bytes.assign(131072, 0xFF);
+    for (int i = 0; i < 20; ++i) chip().flash.bytes[1000 + i * 300] = 0x00;
+    chip().flash.staysDirty = true;
+    write(Bytes(131072, 0x5A), false);
+    Lines r;
+    for (const std::string& l : ru())
+        if (l.rfind("Adress: ", 0) == 0)
+            r.push_back(l);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(std::count_if(r.begin(), r.end(),
+                            [](const std::string& l) { return l.rfind("Adress: ", 0) == 0; }),
+              16);
+    EXPECT_EQ(r.front(), "Adress: 003E8h WR:5Ah RD:00");
+    EXPECT_TRUE(enHas("!!! ERROR The data does not match !!!"));
+    EXPECT_FALSE(logic_->lastSucceeded());
+}
+
+TEST_F(IteTest, WriteFaults) {
+    struct Case {
+        std::string options;
+        bool blockErase;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{"iterefuse=12", false,
+               "ITE we do not respond, check the connection and settings. MB powered? (T012)"},
+          Case{"itebadstatus=3", true, "From ADR: 00800h to 00C00h [F8 (FCh)]\n"},
+          Case{"itebusyblock=2", true, "From ADR: 00400h to 00800h [FD (FCh)]\n"},
+          Case{"iterefusechunk=5", true, "Error writing to flash or lost contact with ITE"}}) {
+        build("itechip=128," + c.options);
+        prepare(2);
+        write(Bytes(4096, 0x11), c.blockErase);
+        EXPECT_TRUE(enHas(c.line)) << c.options;
+        EXPECT_EQ(logic_->mode(), IteMode::NONE);
+        rec_.clear();
+    }
+}
+
+TEST_F(IteTest, The8580EraseThatNeverEndsIsPolledElevenTimes) {
+    build("itechip=8580,iteerasehang");
+    prepare(2);
+    write(Bytes(1000, 0x22));
+    EXPECT_EQ(countOf(wire(), 'R'), 11);
+    EXPECT_TRUE(enHas("Error answer (erase 8580)! 00"));
+    EXPECT_EQ(wire().back(), 'O');
+}
+
+TEST_F(IteTest, The8580BlankCheckFailureAtBlock300Reports301) {
+    build("itechip=8580,itelost=blank:301");
+    prepare(2);
+    write(Bytes(1000, 0x22));
+    EXPECT_TRUE(enHas("ERROR reading block -> 301"));
+    EXPECT_TRUE(rec_.contains("ru:Ошибка чтения блока -> 301"));
+}
+
+TEST_F(IteTest, The8580WithFiftySixKilobytesPadsTheRestWithFF) {
+    build("itechip=8580");
+    prepare(3);
+    write(Bytes(57344, 0x33));
+    Bytes expected(57344, 0x33);
+    expected.resize(131072, 0xFF);
+    EXPECT_EQ(chip().flash.bytes, expected);
+    EXPECT_TRUE(enHas("Succesffully!"));
+    EXPECT_TRUE(rec_.contains("ru:Успешно!"));
+}
+
+TEST_F(IteTest, SilentPresenceEndsTheCheckInBothLogs) {
+    build("itesilent");
+    logic_->ITE_ComboBox_MB_SWITCHSelect(2);
+    logic_->ITE_SETUP_BitBtnClick();
+    logic_->ITE_CHECK_CON_BitBtnClick();
+    logic_->waitForWorker();
+    EXPECT_TRUE(rec_.contains(
+        "ru:ITE мульт нам не отвечает, проверяйте соединение и настройки выводов. MB запитана? "
+        "(00)"));
+    EXPECT_EQ(logic_->mode(), IteMode::NONE);
+}
+
+}  // namespace
+}  // namespace ziv
