@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "app/firmware_tasks.h"
 #include "app/main_logic.h"
@@ -107,14 +108,14 @@ private:
     ThreadTimer timerMsg_;
 };
 
-// After an update the console has no task window whose own identify would notice a ZIV
-// that came back with the wrong firmware, so it asks the ZIV itself. Empty when it answers
-// with the task's firmware; otherwise why not.
 // The selector's items past its prompt.
 std::span<const std::string_view> taskCaptions() {
     return std::span(kMainSelectorItems).subspan(1);
 }
 
+// After an update the console has no task window whose own identify would notice a ZIV
+// that came back with the wrong firmware, so it asks the ZIV itself. Empty when it answers
+// with the task's firmware; otherwise why not.
 std::string checkUpdatedFirmware(CommandContext& c, const MainWindowLogic& main) {
     const std::string& caption = c.args.operands[0];
     const std::string_view required = requiredFirmware(main.link().FirmwareIdentity, caption);
