@@ -27,8 +27,6 @@ constexpr std::size_t kPortTestBufferSize = 64;
 }  // namespace
 
 int runDevices(CommandContext& c) {
-    if (!c.args.empty())
-        return kExitUsage;
     ProgrammerLink link(*c.driver, kPortTestBufferSize);
     ConsoleMessages messages(c.console);
     // The port test window's listing; a script learns from the status whether any port
@@ -37,8 +35,6 @@ int runDevices(CommandContext& c) {
 }
 
 int runIdentify(CommandContext& c) {
-    if (!c.args.empty())
-        return kExitUsage;
     ProgrammerLink link(*c.driver, link_settings::kMainBufferSize);
     IdentifyMessages messages(c.console);
     // Any answer counts: the identity is what the operator asked for.

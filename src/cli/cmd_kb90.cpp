@@ -31,48 +31,41 @@ std::filesystem::path databasePath() {
     return programFolder() / kEneDatabaseName;
 }
 
-bool parseNumber(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 4 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    out = std::stoi(text);
-    return true;
+// "18, 20, 24, 25, 26, 28, 30 or 32"
+std::string cablePinCounts() {
+    std::string list;
+    for (std::size_t i = 0; i < kFfcCables.size(); ++i)
+        list += (i == 0                       ? ""
+                 : i + 1 == kFfcCables.size() ? " or "
+                                              : ", ") +
+                std::to_string(cablePinCount(kFfcCables[i]));
+    return list;
 }
 
-int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view,
-              const std::vector<std::string>& args) {
-    int entry = -1;
-    int pins = -1;
-    bool reverse = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == "--entry" && hasValue && parseNumber(args[i + 1], entry)) {
-            ++i;
-        } else if (args[i] == "--cable" && hasValue && parseNumber(args[i + 1], pins)) {
-            ++i;
-        } else if (args[i] == "--reverse") {
-            reverse = true;
-        } else {
-            return kExitUsage;
-        }
-    }
-    if (entry < 1 || pins < 0)
-        return kExitUsage;
-    if (static_cast<std::size_t>(entry) >= logic.boardEntries().size()) {
-        c.console.line("no database entry " + std::to_string(entry) + " in \"" +
-                       std::string(kEneDatabaseName) + "\"");
-        return kExitFailed;
-    }
+int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view) {
+    const double entry = c.args.number("--entry");
+    const double pins = c.args.number("--cable");
+    const std::string entryText = "--entry " + c.args.text("--entry");
+    if (entry < 1)
+        return c.usageError(entryText + ": entries are numbered from 1");
     const auto cable =
         std::find_if(kFfcCables.begin(), kFfcCables.end(),
                      [pins](std::string_view caption) { return cablePinCount(caption) == pins; });
-    if (cable == kFfcCables.end()) {
-        c.console.line("no " + std::to_string(pins) +
-                       " pin cable: 18, 20, 24, 25, 26, 28, 30 or 32");
-        return kExitUsage;
+    if (cable == kFfcCables.end())
+        return c.usageError("no " + c.args.text("--cable") + " pin cable: " + cablePinCounts());
+    // The ZENTAB board comes first in the selector, before the database's entries.
+    const auto& selector = logic.boardEntries();
+    if (selector.empty()) {
+        c.console.reason("no database entry " + c.args.text("--entry") + " in \"" +
+                         std::string(kEneDatabaseName) + "\"");
+        return kExitFailed;
     }
-    logic.ComboBox_KB901XSelect(entry);
-    if (reverse)
+    const std::size_t entries = selector.size() - 1;
+    if (entry > static_cast<double>(entries))
+        return c.usageError(entryText + ": the database has " + std::to_string(entries) +
+                            (entries == 1 ? " entry" : " entries"));
+    logic.ComboBox_KB901XSelect(static_cast<int>(entry));
+    if (c.args.has("--reverse"))
         logic.CheckBox_KB901XClick(false);
     logic.ComboBox_KB901X_FFCSelect(static_cast<int>(cable - kFfcCables.begin()));
     if (view.errorShown())
@@ -84,32 +77,23 @@ int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view,
 }  // namespace
 
 int runKb90(CommandContext& c) {
-    std::vector<std::string> args = c.args;
-    const auto zentabFlag = std::find(args.begin(), args.end(), "--zentab");
-    const bool zentab = zentabFlag != args.end();
-    if (zentab)
-        args.erase(zentabFlag);
-    if (args.empty())
-        return kExitUsage;
-
     ConsoleKb90View view(c.console);
     Kb90WindowLogic logic(Kb90WindowDeps{c.driver, view, view, databasePath()});
-    if (args[0] == "wiring")
-        return zentab ? kExitUsage
-                      : runWiring(c, logic, view, std::vector(args.begin() + 1, args.end()));
+    if (c.args.action->name == "wiring")
+        return runWiring(c, logic, view);
 
     const auto selectZentab = [&] {
         if (logic.boardEntries().empty()) {
-            c.console.line("no \"" + std::string(kEneDatabaseName) +
-                           "\" here or beside the program: the ZENTAB board cannot be selected");
+            c.console.reason("no \"" + std::string(kEneDatabaseName) +
+                             "\" here or beside the program: the ZENTAB board cannot be selected");
             return false;
         }
         logic.ComboBox_KB901XSelect(0);
         return logic.zentabDetected();
     };
     return runFileAction(
-        args, view,
-        FileActions{zentab ? std::function<bool()>(selectZentab) : nullptr,
+        c.args, view,
+        FileActions{c.args.has("--zentab") ? std::function<bool()>(selectZentab) : nullptr,
                     [&] { return logic.checkConnection(); }, [&] { logic.KB901X_READClick(); },
                     [&] { logic.KB901X_WRITEClick(); },
                     [&] {

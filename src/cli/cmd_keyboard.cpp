@@ -1,4 +1,3 @@
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,7 +13,7 @@ namespace {
 using namespace std::chrono;
 
 // Longest scan the console runs: a day.
-constexpr double kMaxSeconds = 86400;
+constexpr int kMaxSeconds = 86400;
 
 // The keyboard window as console lines: the status and every pair a frame reports.
 class ConsoleKeyboardView final : public ConsoleTaskView, public KeyboardWindowView {
@@ -71,23 +70,17 @@ private:
     KeyboardStatus status_ = KeyboardStatus::Idle;
 };
 
-bool parseSeconds(const std::string& text, double& seconds) {
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    return ec == std::errc() && p == text.data() + text.size() && seconds > 0 &&
-           seconds <= kMaxSeconds;
-}
-
 }  // namespace
 
 int runKeyboard(CommandContext& c) {
-    const auto& a = c.args;
-    double seconds = 0;
-    if (a.size() < 3 || a.size() > 4 || a[0] != "scan" || a[1] != "--seconds" ||
-        !parseSeconds(a[2], seconds) || (a.size() == 4 && a[3] != "--buzzer-off"))
-        return kExitUsage;
+    const double seconds = c.args.number("--seconds");
+    // Written so that NaN fails too.
+    if (!(seconds > 0 && seconds <= kMaxSeconds))
+        return c.usageError("--seconds " + c.args.text("--seconds") + ": more than 0 and at most " +
+                            std::to_string(kMaxSeconds));
     ConsoleKeyboardView view(c.console);
     KeyboardWindowLogic logic(c.driver, view, view);
-    if (a.size() == 4)
+    if (c.args.has("--buzzer-off"))
         logic.Buzzer_boxClick(true);
     logic.START_SCANClick();
     if (logic.scanState() == ScanState::NONE)

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <span>
 
+#include "app/firmware_tasks.h"
 #include "app/main_logic.h"
 #include "app/update_logic.h"
 #include "cli/console.h"
@@ -105,11 +108,16 @@ private:
     ThreadTimer timerMsg_;
 };
 
+// The selector's items past its prompt.
+std::span<const std::string_view> taskCaptions() {
+    return std::span(kMainSelectorItems).subspan(1);
+}
+
 // After an update the console has no task window whose own identify would notice a ZIV
 // that came back with the wrong firmware, so it asks the ZIV itself. Empty when it answers
 // with the task's firmware; otherwise why not.
 std::string checkUpdatedFirmware(CommandContext& c, const MainWindowLogic& main) {
-    const std::string& caption = c.args[0];
+    const std::string& caption = c.args.operands[0];
     const std::string_view required = requiredFirmware(main.link().FirmwareIdentity, caption);
     ProgrammerLink probe(*c.driver, link_settings::kMainBufferSize);
     openMainLink(probe);
@@ -127,18 +135,23 @@ std::string checkUpdatedFirmware(CommandContext& c, const MainWindowLogic& main)
 
 }  // namespace
 
+std::string taskCaptionList() {
+    std::string list;
+    for (std::string_view caption : taskCaptions())
+        list += (list.empty() ? "\"" : ", \"") + std::string(caption) + "\"";
+    return list;
+}
+
 int runStart(CommandContext& c) {
-    if (c.args.size() != 1)
-        return kExitUsage;
+    const std::string& task = c.args.operands[0];
+    if (std::ranges::find(taskCaptions(), task) == taskCaptions().end())
+        return c.usageError("unknown task '" + task + "' (" + taskCaptionList() + ")");
     ConsoleStartViews views(c.console);
     UpdateWindowLogic update(views, views);
     MainWindowLogic main(
         MainWindowDeps{c.driver, views, views, views, StartLog(), programFolder()});
     views.bind(&main, &update);
-    if (!main.selectCaption(c.args[0])) {
-        c.console.line("unknown task '" + c.args[0] + "'");
-        return kExitUsage;
-    }
+    main.selectCaption(task);
     main.MAIN_CONNECTClick();
     main.waitForWorker();
     // Timer_RUN opens the task window 300 ms after the worker armed it.

@@ -1,5 +1,5 @@
 #pragma once
-// The console view's shared pieces: ordered, thread-safe output lines and the command table.
+// The console view's shared pieces: ordered, thread-safe output lines and what a command gets.
 
 #include <iostream>
 #include <memory>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "link/ftdi_driver.h"
 
 namespace ziv::cli {
@@ -35,23 +36,25 @@ private:
     std::ostream& err_;
 };
 
-struct CommandContext {
-    std::shared_ptr<FtdiDriver> driver;
-    std::vector<std::string> args;  // after the command name
-    Console& console;
-};
-
-using CommandFunction = int (*)(CommandContext&);
-
-struct Command {
-    const char* name;
-    const char* usage;
-    CommandFunction run;
-};
-
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+
+struct CommandContext {
+    std::shared_ptr<FtdiDriver> driver;
+    const Arguments& args;  // already checked against the command's row
+    Console& console;
+
+    // For what only the command can judge (a range, a database entry, a task caption): says
+    // what is wrong on standard error, before any device is touched; the usage follows.
+    int usageError(const std::string& what) {
+        console.reason("ziv-cli: " + what);
+        return kExitUsage;
+    }
+};
+
+// The captions `start` accepts, quoted: "Keyboard testing", "NUVOTON spi", ...
+std::string taskCaptionList();
 
 int runDevices(CommandContext& context);
 int runIdentify(CommandContext& context);

@@ -55,9 +55,9 @@ private:
 
 // What a family offers to `check | read FILE | write FILE`.
 struct FileActions {
-    // Runs once the arguments are known good, before the action; false fails the command.
+    // Runs before the action; false fails the command.
     std::function<bool()> prepare;
-    // Empty: the family has no check of its own.
+    // Empty when the family's row has no "check".
     std::function<bool()> check;
     std::function<void()> read;
     std::function<void()> write;
@@ -65,9 +65,8 @@ struct FileActions {
     std::function<bool()> succeeded;
 };
 
-// Runs the action named by `args` ("check", "read FILE" or "write FILE"), the file
-// answering the view's dialogs; the exit status of the command.
-int runFileAction(const std::vector<std::string>& args, ConsoleTaskView& view,
-                  const FileActions& actions);
+// Runs the parsed action ("check", "read FILE" or "write FILE"), the file answering the
+// view's dialogs; the exit status of the command.
+int runFileAction(const Arguments& args, ConsoleTaskView& view, const FileActions& actions);
 
 }  // namespace ziv::cli

@@ -2,19 +2,13 @@
 
 namespace ziv::cli {
 
-int runFileAction(const std::vector<std::string>& args, ConsoleTaskView& view,
-                  const FileActions& actions) {
-    if (args.empty())
-        return kExitUsage;
-    const std::string& action = args[0];
-    const bool check = action == "check" && actions.check && args.size() == 1;
-    if (!check && ((action != "read" && action != "write") || args.size() != 2))
-        return kExitUsage;
+int runFileAction(const Arguments& args, ConsoleTaskView& view, const FileActions& actions) {
     if (actions.prepare && !actions.prepare())
         return kExitFailed;
-    if (check)
+    const std::string_view action = args.action->name;
+    if (action == "check")
         return actions.check() ? kExitOk : kExitFailed;
-    view.file = args[1];
+    view.file = args.operands.at(0);
     if (action == "read")
         actions.read();
     else

@@ -1,6 +1,5 @@
 // ziv-cli: the console view over the same logic as the windows.
 #include <clocale>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,13 +12,18 @@ using namespace ziv::cli;
 
 namespace {
 
-// One row per command group; later tasks add theirs here.
-const Command kCommands[] = {
+const OptionRow kZentab{"--zentab"};
+
+// One row per command; a family adds its own. The action rows say what the line must hold.
+const CommandRow kCommands[] = {
     {"devices",
      "devices                 list every FTDI device with its driver version and identity",
+     {{}},
      runDevices},
-    {"identify", "identify                print the ZIV's firmware identity", runIdentify},
-    {"start", "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"",
+    {"identify", "identify                print the ZIV's firmware identity", {{}}, runIdentify},
+    {"start",
+     "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"",
+     {{"", {"TASK"}}},
      runStart},
     {"kb90",
      "kb90 [--zentab] check | read FILE | write FILE\n"
@@ -27,14 +31,24 @@ const Command kCommands[] = {
      "                          FILE and verify it; --zentab uses the ZENTAB board\n"
      "  kb90 wiring --entry N --cable PINS [--reverse]\n"
      "                          the wiring instruction for entry N of \"MB connection ENE.txt\"",
+     {{"check", {}, {kZentab}},
+      {"read", {"FILE"}, {kZentab}},
+      {"write", {"FILE"}, {kZentab}},
+      {"wiring",
+       {},
+       {{"--entry", ValueKind::WholeNumber, "N", true},
+        {"--cable", ValueKind::WholeNumber, "PINS", true},
+        {"--reverse"}}}},
      runKb90},
     {"edid",
      "edid read|write FILE    read the panel's EDID EEPROM into FILE, or write FILE into it",
+     {{"read", {"FILE"}}, {"write", {"FILE"}}},
      runEdid},
     {"keyboard",
      "keyboard scan --seconds S [--buzzer-off]\n"
      "                          scan the keyboard matrix for S seconds, printing each\n"
      "                          reported pair (F, S) with its key number",
+     {{"scan", {}, {{"--seconds", ValueKind::Number, "S", true}, {"--buzzer-off"}}}},
      runKeyboard},
     {"nuvjtag",
      "nuvjtag [--type-a] settings | connect | read FILE | write FILE\n"
@@ -55,10 +69,11 @@ void printHelp(std::ostream& out) {
     out << "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] COMMAND [ARGS]\n\n"
            "Commands:\n";
     for (const auto& c : kCommands) out << "  " << c.usage << '\n';
-    out << "\nTask captions for start:";
-    out << " \"Keyboard testing\", \"NUVOTON spi\", \"NUVOTON jtag\", \"ENE KB90XX\",\n"
-           "  \"MEC jtag\", \"EDID lcd\", \"ITE\"\n\n"
-           "Drivers (--driver, or the ZIV_DRIVER environment variable; default serial):\n"
+    out << "\nOptions may come anywhere on the line; \"--\" ends them, so that a FILE may\n"
+           "start with a dash (kb90 read -- --odd-name.bin). --help or -h after a command\n"
+           "prints that command's usage.\n";
+    out << "\nTask captions for start:\n  " << taskCaptionList() << "\n\n"
+        << "Drivers (--driver, or the ZIV_DRIVER environment variable; default serial):\n"
            "  sim                   the simulated ZIV, set up by --sim or ZIV_SIM\n"
            "  serial                USB serial ports with FTDI vendor id 0403h\n"
            "  serial:PATH[,PATH]    exactly these ports (e.g. the pseudo-terminal of ziv-sim)\n"
@@ -67,57 +82,52 @@ void printHelp(std::ostream& out) {
         << "\nExit status: 0 on success, 1 when the operation failed, 2 on a usage error.\n";
 }
 
+// Help after a command: its own usage and where the rest is.
+void printCommandHelp(const CommandRow& command) {
+    std::cout << "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] " << command.usage << '\n'
+              << "(ziv-cli --help: drivers, simulator options and exit status)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    std::string driverChoice;
-    std::string simOptions;
-    bool simOptionsGiven = false;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    const std::vector<std::string> line(argv + 1, argv + argc);
+    Arguments args;
+    std::string error;
+    if (!parseArguments(line, kCommands, args, error)) {
+        std::cerr << "ziv-cli: " << error << '\n';
+        if (args.command)
+            std::cerr << "Usage: ziv-cli " << args.command->usage << '\n';
+        else if (error == kNoCommand)
+            printHelp(std::cerr);
+        else
+            std::cerr << "See ziv-cli --help.\n";
+        return kExitUsage;
+    }
+    if (args.help) {
+        if (args.command)
+            printCommandHelp(*args.command);
+        else
             printHelp(std::cout);
-            return kExitOk;
-        }
-        if ((arg == "--driver" || arg == "--sim") && i + 1 < argc) {
-            (arg == "--driver" ? driverChoice : simOptions) = argv[++i];
-            if (arg == "--sim")
-                simOptionsGiven = true;
-            continue;
-        }
-        std::cerr << "ziv-cli: unknown or incomplete option '" << arg << "'\n";
-        return kExitUsage;
+        return kExitOk;
     }
-    if (i >= argc) {
-        printHelp(std::cerr);
-        return kExitUsage;
-    }
-    const std::string name = argv[i++];
-    const Command* command = nullptr;
-    for (const auto& c : kCommands)
-        if (name == c.name)
-            command = &c;
-    if (!command) {
-        std::cerr << "ziv-cli: unknown command '" << name << "' (see --help)\n";
-        return kExitUsage;
-    }
-    if (simOptionsGiven) {
+    std::string driverChoice = args.text("--driver");
+    if (args.has("--sim")) {
         if (driverChoice.empty())
             driverChoice = "sim";
-        setenv(ziv::kSimOptionsEnv, simOptions.c_str(), 1);
+        setenv(ziv::kSimOptionsEnv, args.text("--sim").c_str(), 1);
     }
-    std::string error;
-    auto driver = ziv::makeDriverFromEnvironment(driverChoice, error);
+    std::string driverError;
+    auto driver = ziv::makeDriverFromEnvironment(driverChoice, driverError);
     if (!driver) {
-        std::cerr << "ziv-cli: " << error << '\n';
+        std::cerr << "ziv-cli: " << driverError << '\n';
         return kExitUsage;
     }
     Console console(std::cout);
-    CommandContext context{driver, std::vector<std::string>(argv + i, argv + argc), console};
-    const int status = command->run(context);
+    CommandContext context{driver, args, console};
+    const int status = args.command->run(context);
     if (status == kExitUsage)
-        std::cerr << "Usage: ziv-cli " << command->usage << '\n';
+        std::cerr << "Usage: ziv-cli " << args.command->usage << '\n';
     return status;
 }

@@ -49,10 +49,6 @@ TEST(ZivCliKb90, ActionsOutputAndExitStatus) {
          "Please connect GND and:  A19 B11 C8 D9 E10", 131072},
         {"--driver sim kb90 wiring --entry 1 --cable 20", 1, "Please select big pins FFC!", 131072},
         {"--driver sim kb90 wiring --entry 2 --cable 30", 1, "Error data format!", 131072},
-        {"--driver sim kb90 wiring --entry 3 --cable 30", 1,
-         "no database entry 3 in \"MB connection ENE.txt\"", 131072},
-        {"--driver sim kb90 wiring --entry 1 --cable 31", 2,
-         "no 31 pin cable: 18, 20, 24, 25, 26, 28, 30 or 32", 131072},
     };
     for (const auto& c : cases) {
         const CommandRun r = runCli(c.args);

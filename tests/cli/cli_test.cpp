@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "cli/split_run.h"
 #include "support/recorder.h"
 #include "support/run_command.h"
 
@@ -38,7 +36,8 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
          "information box: Sorry. \nFor ZIV version 3 please use programm version 5.XX or "
          "higher!\n",
          1},
-        {"--driver sim start \"No such task\"", "unknown task 'No such task'\n", 2},
+        // Why is on standard error (cli_usage_test.cpp).
+        {"--driver sim start \"No such task\"", "", 2},
         {"--driver nonsense devices", "", 2},
         {"--sim bogus=1 devices", "", 2},
         {"--driver sim frobnicate", "", 2},
@@ -52,20 +51,6 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
     const auto log = ziv::test::readLines(dir.path() / "Start_log.txt");
     EXPECT_NE(std::find(log.begin(), log.end(), "User select -> EDID lcd"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Go to application. End."), log.end());
-}
-
-// Standard output and standard error apart, with the exit status.
-struct SplitRun {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-SplitRun runZivCliSplit(const std::string& args, const std::filesystem::path& errFile) {
-    const CommandRun r = ziv::test::runCommand(std::string(ZIV_BIN_DIR) + "/ziv-cli " + args +
-                                               " 2>" + errFile.string());
-    std::ifstream in(errFile, std::ios::binary);
-    return {r.out, std::string(std::istreambuf_iterator<char>(in), {}), r.status};
 }
 
 // The system's reason goes to standard error; standard output keeps the window's lines.
@@ -98,7 +83,7 @@ TEST(ZivCli, ReasonsGoToStandardErrorAndNoAnsweringPortFails) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const SplitRun r = runZivCliSplit(c.args, dir.path() / "stderr.txt");
+        const ziv::test::SplitRun r = ziv::test::runZivCliSplit(c.args, dir.path() / "stderr.txt");
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
