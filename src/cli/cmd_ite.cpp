@@ -33,91 +33,43 @@ std::filesystem::path databasePath() {
     return programFolder() / ite::kIteDatabaseName;
 }
 
-bool parseIndex(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 4 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    out = std::stoi(text);
-    return true;
-}
-
-struct IteArgs {
-    std::string action;
-    std::optional<std::string> file;
-    int entry = -1;
-    bool reverse = false;
-    bool chipErase = false;
-    bool russian = false;
-};
-
-// False on a usage error.
-bool parseArgs(const std::vector<std::string>& args, IteArgs& out) {
-    if (args.empty())
-        return false;
-    out.action = args[0];
-    std::size_t i = 1;
-    if ((out.action == "read" || out.action == "write") && i < args.size())
-        out.file = args[i++];
-    for (; i < args.size(); ++i) {
-        if (args[i] == "--entry" && i + 1 < args.size() && parseIndex(args[i + 1], out.entry))
-            ++i;
-        else if (args[i] == "--reverse" && out.action == "apply")
-            out.reverse = true;
-        else if (args[i] == "--chip-erase" && out.action == "write")
-            out.chipErase = true;
-        else if (args[i] == "--russian")
-            out.russian = true;
-        else
-            return false;
-    }
-    if (out.action == "list")
-        return out.entry < 0;
-    if (out.action != "apply" && out.action != "check" && out.action != "read" &&
-        out.action != "write")
-        return false;
-    if ((out.action == "read" || out.action == "write") && !out.file)
-        return false;
-    return out.entry >= 1;
-}
-
 }  // namespace
 
 int runIte(CommandContext& c) {
-    IteArgs a;
-    if (!parseArgs(c.args, a))
-        return kExitUsage;
-    ConsoleIteView view(c.console, a.russian);
+    const std::string_view action = c.args.action->name;
+    ConsoleIteView view(c.console, c.args.has("--russian"));
     ite::IteWindowLogic logic(ite::IteWindowDeps{c.driver, view, view, databasePath()});
-    if (a.action == "list") {
+    if (action == "list") {
         for (std::size_t i = 0; i < logic.items().size(); ++i)
             c.console.line(std::to_string(i) + ": " + logic.items()[i]);
         return logic.items().size() > 1 ? kExitOk : kExitFailed;
     }
-    if (static_cast<std::size_t>(a.entry) >= logic.items().size()) {
-        c.console.line("no entry " + std::to_string(a.entry) + " in the motherboard list");
-        return kExitFailed;
-    }
-    logic.ITE_ComboBox_MB_SWITCHSelect(a.entry);
-    if (a.reverse)
+    const double entry = c.args.number("--entry");
+    if (entry < 1 || entry >= static_cast<double>(logic.items().size()))
+        return c.usageError("--entry " + c.args.text("--entry") +
+                            ": the motherboard list has entries 1 to " +
+                            std::to_string(logic.items().size() - 1));
+    logic.ITE_ComboBox_MB_SWITCHSelect(static_cast<int>(entry));
+    if (c.args.has("--reverse"))
         logic.ITE_CheckBoxClick();
     if (view.errorShown())
         return kExitFailed;
     logic.ITE_SETUP_BitBtnClick();
     if (!logic.settingsSent())
         return kExitFailed;
-    if (a.action == "apply")
+    if (action == "apply")
         return kExitOk;
     logic.ITE_CHECK_CON_BitBtnClick();
     logic.waitForWorker();
     if (!logic.lastSucceeded())
         return kExitFailed;
-    if (a.action == "check")
+    if (action == "check")
         return kExitOk;
-    view.file = std::filesystem::path(*a.file);
-    if (a.action == "read") {
+    view.file = std::filesystem::path(c.args.operands.at(0));
+    if (action == "read") {
         logic.ITE_READ_BitBtnClick();
     } else {
-        logic.CheckBox_BL_SECClick(!a.chipErase);
+        logic.CheckBox_BL_SECClick(!c.args.has("--chip-erase"));
         logic.ITE_WRITE_BitBtnClick();
     }
     logic.waitForWorker();

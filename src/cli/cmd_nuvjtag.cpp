@@ -1,8 +1,6 @@
 // ziv-cli nuvjtag: the Nuvoton JTAG window's steps from the console, in the window's order:
 // the pin settings, the ID check with the vector file, then the read or the write. Dialogs
 // are answered from the arguments; memo lines and boxes go to standard output in order.
-#include <algorithm>
-
 #include "cli/console_view.h"
 #include "core/program_folder.h"
 #include "tasks/nuvoton_jtag_form/nuv_logic.h"
@@ -21,24 +19,12 @@ enum class Step { Settings, Connect, Read, Write };
 }  // namespace
 
 int runNuvJtag(CommandContext& c) {
-    std::vector<std::string> args = c.args;
-    const auto typeA = std::find(args.begin(), args.end(), "--type-a");
-    const bool pin1ToPin1 = typeA == args.end();
-    if (!pin1ToPin1)
-        args.erase(typeA);
-    if (args.empty())
-        return kExitUsage;
-    Step last;
-    if (args[0] == "settings" && args.size() == 1)
-        last = Step::Settings;
-    else if (args[0] == "connect" && args.size() == 1)
-        last = Step::Connect;
-    else if (args[0] == "read" && args.size() == 2)
-        last = Step::Read;
-    else if (args[0] == "write" && args.size() == 2)
-        last = Step::Write;
-    else
-        return kExitUsage;
+    const bool pin1ToPin1 = !c.args.has("--type-a");
+    const std::string_view action = c.args.action->name;
+    const Step last = action == "settings"  ? Step::Settings
+                      : action == "connect" ? Step::Connect
+                      : action == "read"    ? Step::Read
+                                            : Step::Write;
 
     ConsoleNuvView view(c.console);
     NuvJtagWindowLogic logic(NuvWindowDeps{c.driver, view, view, programFolder()});
@@ -54,7 +40,7 @@ int runNuvJtag(CommandContext& c) {
         return kExitFailed;
     if (last == Step::Connect)
         return kExitOk;
-    view.file = args[1];
+    view.file = c.args.operands.at(0);
     if (last == Step::Read)
         logic.BitBtn_NUV_JTAG_RDClick();
     else

@@ -13,6 +13,9 @@ using namespace ziv::cli;
 namespace {
 
 const OptionRow kZentab{"--zentab"};
+const OptionRow kTypeA{"--type-a"};
+const OptionRow kRussian{"--russian"};
+const OptionRow kEntry{"--entry", ValueKind::WholeNumber, "N", true};
 
 // One row per command; a family adds its own. The action rows say what the line must hold.
 const CommandRow kCommands[] = {
@@ -55,6 +58,10 @@ const CommandRow kCommands[] = {
      "                          Nuvoton EC over JTAG: send the pin settings, then check the\n"
      "                          ID and play \"NUVOTON.vss\", then read the flash into FILE or\n"
      "                          erase it and write FILE; --type-a: the mirrored 30 pin cable",
+     {{"settings", {}, {kTypeA}},
+      {"connect", {}, {kTypeA}},
+      {"read", {"FILE"}, {kTypeA}},
+      {"write", {"FILE"}, {kTypeA}}},
      runNuvJtag},
     {"ite",
      "ite list | apply --entry N [--reverse] | check --entry N | read FILE --entry N |\n"
@@ -62,6 +69,11 @@ const CommandRow kCommands[] = {
      "                          ITE: the motherboard list of \"MB connection ITE.txt\" (entry 1\n"
      "                          is the external board), then select, Apply settings, Check\n"
      "                          connection and the action; the English log, or the Russian one",
+     {{"list", {}, {kRussian}},
+      {"apply", {}, {kEntry, {"--reverse"}, kRussian}},
+      {"check", {}, {kEntry, kRussian}},
+      {"read", {"FILE"}, {kEntry, kRussian}},
+      {"write", {"FILE"}, {kEntry, {"--chip-erase"}, kRussian}}},
      runIte},
 };
 
