@@ -48,8 +48,10 @@ milliseconds remaining(Clock::time_point deadline) {
     return left.count() > 0 ? left : milliseconds{0};
 }
 
-void noAnswer(UpdateWindowView& update, const std::string& what, milliseconds bound) {
-    update.addLine(boot_text::kNoAnswerTo + what + boot_text::kWithin + boundText(bound));
+void noAnswer(const ProgrammerLink& link, UpdateWindowView& update, const std::string& what,
+              milliseconds bound) {
+    if (!linkFailed(link))
+        update.addLine(boot_text::kNoAnswerTo + what + boot_text::kWithin + boundText(bound));
 }
 
 std::string upgradeFailed(UpdateWindowView& update) {
@@ -186,7 +188,7 @@ std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
                          std::stop_token stop) {
     sendText(link, boot_bytes::kProgramFlash);
     if (!awaitReply(link, boot_link::kProgramReplyLength, bounds.programReply)) {
-        noAnswer(update, "\"pf\"", bounds.programReply);
+        noAnswer(link, update, "\"pf\"", bounds.programReply);
         return upgradeFailed(update);
     }
     for (std::uint32_t a = 0; a <= image.lastUsed; a += boot_link::kRecordBytes) {
@@ -194,8 +196,9 @@ std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
             return upload_outcome::kUpgradeError;
         sendText(link, dataRecord(image.image, a));
         if (!drainTransmit(link, bounds.transmitDrain)) {
-            update.addLine("Record " + hex4(a) + boot_text::kNotSent +
-                           boundText(bounds.transmitDrain));
+            if (!linkFailed(link))
+                update.addLine("Record " + hex4(a) + boot_text::kNotSent +
+                               boundText(bounds.transmitDrain));
             return upgradeFailed(update);
         }
         switch (collectRecordReply(link, bounds.recordReply)) {
@@ -207,7 +210,7 @@ std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
                 update.addLine(boot_text::kReplyTooLong + hex4(a));
                 return upgradeFailed(update);
             case ReplyResult::NoAnswer:
-                noAnswer(update, "record " + hex4(a), bounds.recordReply);
+                noAnswer(link, update, "record " + hex4(a), bounds.recordReply);
                 return upgradeFailed(update);
         }
         update.setGaugeProgress(a + boot_link::kRecordBytes);
@@ -216,7 +219,7 @@ std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
     update.addLine(sendText(link, end) == end.size() ? boot_text::kEndRecordSent
                                                      : boot_text::kEndRecordShort);
     if (!awaitReply(link, boot_link::kEndReplyLength, bounds.endReply)) {
-        noAnswer(update, "EOF", bounds.endReply);
+        noAnswer(link, update, "EOF", bounds.endReply);
         return upgradeFailed(update);
     }
     return upload_outcome::kUpgradeOk;
@@ -227,7 +230,7 @@ bool leaveBootloader(ProgrammerLink& link, UpdateWindowView& update,
     sendText(link, boot_bytes::kRun);
     if (awaitReply(link, boot_link::kRunReplyLength, bounds.runReply))
         return true;
-    noAnswer(update, "\"g\"", bounds.runReply);
+    noAnswer(link, update, "\"g\"", bounds.runReply);
     return false;
 }
 

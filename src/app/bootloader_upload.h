@@ -102,6 +102,12 @@ std::string sendHexImage(ProgrammerLink& link, const LoadedHexImage& image,
 bool leaveBootloader(ProgrammerLink& link, UpdateWindowView& update,
                      const BootloaderBounds& bounds);
 
+// True once a call on this open failed for a real reason (the link has reported it), not
+// for silence: a wait that ended so has no bound worth a line.
+inline bool linkFailed(const ProgrammerLink& link) {
+    return !link.failureReason().empty();
+}
+
 // "10 s" or "250 ms", for the lines of the bounded waits.
 std::string boundText(std::chrono::milliseconds bound);
 

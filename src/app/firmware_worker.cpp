@@ -13,10 +13,17 @@ std::string_view requiredFirmware(const std::string& identity, const std::string
     return task ? task->identityWord : std::string_view();
 }
 
+void UpdateMemoMessages::systemReason(const std::string& text) {
+    update_.systemReason(text);
+    if (startLog_)
+        startLog_->append({text});
+}
+
 FirmwareCheck ReadThread_UPD::Execute() {
     const std::string identity = c_.link.FirmwareIdentity;
     if (identityContains(identity, kVersion3Identity))
         return runVersion3Update();
+    c_.link.opened(&memo_);
     const std::string caption = c_.selectedCaption();
     c_.navigator.showWindow(WindowId::Update);
     c_.update.addLine(update_text::kCurrentVersion + identity);
@@ -49,6 +56,10 @@ FirmwareCheck ReadThread_UPD::Execute() {
     } else {
         c_.update.addLine(boot_text::kPushReset);
     }
+    // No device would open at Start: there is nothing to wake, and the memo says why before
+    // the wake-up fails.
+    if (!c_.link.isOpen() && !c_.openReason.empty())
+        c_.update.systemReason(c_.openReason);
 
     const WakeUpInputs wake{c_.timers, c_.UpdateFiveSecondsElapsed, c_.stop, c_.bootloaderBounds};
     if (!wakeBootloader(c_.link, c_.update, wake))

@@ -13,6 +13,7 @@
 #include "app/update_logic.h"
 #include "app/version3_update.h"
 #include "core/windows.h"
+#include "link/identify.h"
 #include "link/programmer_link.h"
 
 namespace ziv {
@@ -42,6 +43,23 @@ struct FirmwareWorkerContext {
     UpdateExit& updateExit;
     BootloaderBounds bootloaderBounds{};
     Version3Bounds version3Bounds{};
+    // Why Start's open found no device that answered, in the system's words; empty when
+    // nothing failed.
+    std::string openReason{};
+};
+
+// The update window as the link's messages: a device lost while a worker uses the link is
+// reported in the memo, once per open, and in the start log when the path keeps one.
+class UpdateMemoMessages final : public LinkMessages {
+public:
+    explicit UpdateMemoMessages(UpdateWindowView& update, const StartLog* startLog = nullptr)
+        : update_(update), startLog_(startLog) {}
+    void addLine(const std::string& line) override { update_.addLine(line); }
+    void systemReason(const std::string& text) override;
+
+private:
+    UpdateWindowView& update_;
+    const StartLog* startLog_;
 };
 
 namespace update_text {
@@ -59,7 +77,8 @@ std::string_view requiredFirmware(const std::string& identity, const std::string
 
 class ReadThread_UPD {
 public:
-    explicit ReadThread_UPD(FirmwareWorkerContext context) : c_(std::move(context)) {}
+    explicit ReadThread_UPD(FirmwareWorkerContext context)
+        : c_(std::move(context)), memo_(c_.update) {}
     // The thread body; always ends with the link closed.
     FirmwareCheck Execute();
 
@@ -73,6 +92,9 @@ private:
     void reportOutcome(const std::string& outcome);
 
     FirmwareWorkerContext c_;
+    // The main link reports to it from the body's start; the body closes the link on every
+    // path before it returns.
+    UpdateMemoMessages memo_;
 };
 
 }  // namespace ziv

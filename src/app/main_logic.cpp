@@ -6,7 +6,9 @@
 namespace ziv {
 
 MainWindowLogic::MainWindowLogic(MainWindowDeps deps)
-    : d_(std::move(deps)), link_(*d_.driver, link_settings::kMainBufferSize) {}
+    : d_(std::move(deps)),
+      refusals_(*d_.driver),
+      link_(refusals_, link_settings::kMainBufferSize) {}
 
 MainWindowLogic::~MainWindowLogic() {
     worker_.stopAndJoin();
@@ -46,8 +48,13 @@ void MainWindowLogic::MAIN_CONNECTClick() {
     worker_.join();
     d_.update.clearMemo();
 
+    link_.beginOpen();
+    refusals_.forget();
     std::vector<std::string> group = StartLog::banner();
     for (auto& line : openMainLink(link_)) group.push_back(std::move(line));
+    const std::string reason = startOpenReason();
+    if (!reason.empty())
+        group.push_back(reason);
     d_.startLog.append(group);
 
     if (link_.FirmwareIdentity == link_text::kMainNotFound) {
@@ -71,10 +78,22 @@ void MainWindowLogic::MAIN_CONNECTClick() {
                                   d_.programFolder,
                                   {},
                                   *updateExit_};
+    context.openReason = reason;
     worker_.start([this, context](std::stop_token stop) mutable {
         context.stop = std::move(stop);
         lastCheck_ = ReadThread_UPD(context).Execute();
     });
+}
+
+// The open's real failure: the first device that refused, else one that opened and then
+// failed while asked for its identity. A device that only kept silent gives none, and once a
+// device has answered the others no longer matter.
+std::string MainWindowLogic::startOpenReason() const {
+    if (link_.FirmwareIdentity != link_text::kMainNoAnswer)
+        return {};
+    if (std::string refused = refusals_.first(); !refused.empty())
+        return refused;
+    return link_.failureReason();
 }
 
 void MainWindowLogic::Timer_5SECTimer() {

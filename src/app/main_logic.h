@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/firmware_worker.h"
+#include "app/open_refusals.h"
 #include "app/start_log.h"
 #include "app/update_logic.h"
 #include "core/windows.h"
@@ -66,7 +67,11 @@ public:
     const std::shared_ptr<UpdateExit>& updateExit() const { return updateExit_; }
 
 private:
+    // Why no device answered Start's open, in the system's words; empty when one answered.
+    std::string startOpenReason() const;
+
     MainWindowDeps d_;
+    OpenRefusals refusals_;
     ProgrammerLink link_;
     mutable std::mutex selectorMutex_;
     int selectorIndex_ = 0;

@@ -26,6 +26,11 @@ public:
     virtual void setExitEnabled(bool enabled) = 0;      // SpeedButton_UPD_EXIT
     virtual void setTimerMsgEnabled(bool enabled) = 0;  // TimerMSG, 200 ms
     virtual void showInformationBox(const std::string& text) = 0;
+    // Why the link failed, in the system's words: one line in the memo (the console writes
+    // it to standard error). It always comes before the line of the step that failed: a
+    // device lost while the worker uses it is reported once, when the link first notices,
+    // and a worker left without any open device by Start says why before the wake-up fails.
+    virtual void systemReason(const std::string& text) { addLine(text); }
 };
 
 // What EXIT means while the firmware worker runs. During the version-3 wait for the reset

@@ -36,7 +36,7 @@ std::string greetingHex(std::span<const std::uint8_t> bytes) {
 class Version3Update {
 public:
     explicit Version3Update(const FirmwareWorkerContext& c)
-        : c_(c), link_(c.link.driver(), kLinkBufferSize) {}
+        : c_(c), messages_(c.update, &c.startLog), link_(c.link.driver(), kLinkBufferSize) {}
 
     std::string run() {
         if (identityContains(c_.link.FirmwareIdentity, kVersion3Target))
@@ -57,6 +57,7 @@ public:
             c_.update.addLine(v3_text::kOpenError);
             return v3_result::kError;
         }
+        link_.opened(&messages_);
         const std::string result = updateOpenDevice();
         link_.close();
         return result;
@@ -181,13 +182,14 @@ private:
         return false;
     }
 
-    // One byte, read again and again within the bound; -1 when none came.
+    // One byte, read again and again within the bound; -1 when none came. Each read waits
+    // its timeout on the driver; a lost device ends the wait at once instead of spinning.
     int awaitByte() {
         const auto deadline = Clock::now() + c_.version3Bounds.blockReply;
-        while (!c_.stop.stop_requested() && Clock::now() < deadline)
+        while (!c_.stop.stop_requested() && !linkFailed(link_) && Clock::now() < deadline)
             if (link_.receive(1) == 1)
                 return link_.buffer[0];
-        if (!c_.stop.stop_requested())
+        if (!c_.stop.stop_requested() && !linkFailed(link_))
             c_.update.addLine(v3_text::kNoReply + boundText(c_.version3Bounds.blockReply));
         return -1;
     }
@@ -204,6 +206,9 @@ private:
     void log(const std::string& line) { c_.startLog.append({line}); }
 
     const FirmwareWorkerContext& c_;
+    // A device lost during the update: memo and start log, once, before the step's line.
+    // Declared first, so that it outlives the link that reports to it.
+    UpdateMemoMessages messages_;
     ProgrammerLink link_;
     std::vector<std::uint8_t> image_;
     std::size_t length_ = 0;

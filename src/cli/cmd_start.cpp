@@ -57,6 +57,8 @@ public:
 
     // UpdateWindowView
     void addLine(const std::string& line) override { console_.line(line); }
+    // Standard output keeps the memo's lines as the window shows them.
+    void systemReason(const std::string& text) override { console_.reason(text); }
     void clearMemo() override {}
     void setGaugeMax(std::int64_t) override {}
     void setGaugeProgress(std::int64_t) override {}

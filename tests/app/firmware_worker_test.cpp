@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "sim/demo_images.h"
@@ -312,6 +313,69 @@ TEST_F(FirmwareWorkerTest, ABootloaderThatStopsAnsweringMidUploadEndsWithinTheBo
                      "Flashing M88 error!", "No answer from BOOT_loader to \"g\" within 200 ms"}));
     EXPECT_TRUE(ended("update EXIT:on"));
     EXPECT_FALSE(sim_.ziv->isOpen());
+}
+
+// A ZIV pulled out while the worker talks to it: the memo names the loss once, before the
+// line of the step that failed, and the worker ends through its own failure path without
+// waiting out the bounds of the steps after it (Timer_5SEC's 5 s, the 10 s of "g").
+TEST_F(FirmwareWorkerTest, ALostLinkIsNamedOnceAndEndsTheUpdateAtOnce) {
+    const std::string lost = kLinkLostReason;
+    const std::string noReset = "You did not press the reset button or error response BOOT_loader";
+    struct Case {
+        const char* name;
+        const char* options;
+        // The recorded line after which the ZIV goes; none: before the worker starts.
+        std::optional<std::string> unplugAfter;
+        Lines memoTail;
+    } cases[] = {
+        {"before the boot entry",
+         "identity=NPCE",
+         std::nullopt,
+         {"User select -> ITE", "Command go to BOOT ... ", lost,
+          "*** FAULT ANSWER. PLEASE push reset button ***", noReset}},
+        {"during the wake-up",
+         "silent,reset=never",
+         "Timer_5SEC:on",
+         {"User select -> ITE", "*** PLEASE PUSH RESET BUTTON ! ***", lost, noReset}},
+        {"during the upload",
+         "identity=NPCE,stall=1",
+         "gauge:16",
+         {"HEX position_buff 0027", lost, "ERROR FW upgrade!", "Flashing M88 error!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec_.clear();
+        build(c.options);
+        writeFile("ITE2_PROJ_M88.hex", fortyBytes());
+        bounds_.wakeUp = 10s;
+        // The simulated ZIV wakes a wait under way only at its bound, so the record reply
+        // that the upload awaits when the ZIV goes takes up to this long.
+        bounds_.recordReply = 1s;
+        bounds_.runReply = 10s;
+        openMainLink(*link_);
+        std::thread puller;
+        if (c.unplugAfter) {
+            puller = std::thread([this, line = *c.unplugAfter] {
+                EXPECT_TRUE(rec_.waitFor(line, 5s));
+                sim_.driver->unplug(0);
+            });
+        } else {
+            sim_.driver->unplug(0);
+        }
+        const auto began = std::chrono::steady_clock::now();
+        run("ITE");
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (puller.joinable())
+            puller.join();
+        const auto lines = updateLines();
+        ASSERT_GE(lines.size(), c.memoTail.size());
+        EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(c.memoTail.size()), lines.end()),
+                  c.memoTail);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), lost), 1);
+        EXPECT_TRUE(ended("update EXIT:on"));
+        EXPECT_EQ(check_, FirmwareCheck::Failed);
+        EXPECT_LT(took, 3s);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,101 @@ TEST_F(MainWindowTest, EveryTaskOpensItsOwnWindow) {
     }
 }
 
+// A port that would not open is named in the start log, after the lines of Start's open; the
+// update window names it too when no device opened at all, before the wake-up's failure.
+// A device that only kept silent, or a refusal of another device once the ZIV answered,
+// gives no reason.
+TEST_F(MainWindowTest, StartNamesWhyNoDeviceAnswered) {
+    const std::string busy0 = "simulated device 0: busy (held by another program)";
+    const std::string busy1 = "simulated device 1: busy (held by another program)";
+    const std::string pushReset = "*** PLEASE PUSH RESET BUTTON ! ***";
+    const std::string noReset = "You did not press the reset button or error response BOOT_loader";
+    const std::string noAnswer = "Current version of FW -> FTDI found, ERROR answer";
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* options;
+        const char* caption;
+        Lines logTail;            // the end of the start log
+        Lines memoTail;           // the end of the update window's memo
+        std::size_t memoReasons;  // reason lines in the memo
+    } cases[] = {
+        {"noopen=0",
+         "ITE",
+         {"Open  numDevs -> 1", "ERROR FT_Open", "NOT ANSWER ", busy0, "ReadThread_UPD start ... "},
+         {noAnswer, "User select -> ITE", pushReset, busy0, noReset},
+         1},
+        // The first device tried is the highest index.
+        {"devices=2,noopen=0,noopen=1",
+         "NUVOTON spi",
+         {"Open  numDevs -> 2", "ERROR FT_Open", "Open  numDevs -> 1", "ERROR FT_Open",
+          "NOT ANSWER ", busy1, "ReadThread_UPD start ... "},
+         {noAnswer, "User select -> NUVOTON spi", pushReset, busy1, noReset},
+         1},
+        // The ZIV at index 0 opened and waits in its bootloader: the update goes on there, and
+        // only the log keeps the other device's refusal.
+        {"devices=2,silent,reset=50,noopen=1",
+         "ITE",
+         {"Read answer version bytes -> 0", "NOT ANSWER ", busy1, "ReadThread_UPD start ... "},
+         {"отправлено EOF корректно", "Exit from BOOT and RUN ... "},
+         0},
+        {"silent,reset=50",
+         "ITE",
+         {"Read answer version bytes -> 0", "NOT ANSWER ", "ReadThread_UPD start ... "},
+         {"отправлено EOF корректно", "Exit from BOOT and RUN ... "},
+         0},
+        {"devices=2,ziv=0,noopen=1",
+         "EDID lcd",
+         {"ENE_EDID_KB", "FT_SetLatencyTimer OK", "ReadThread_UPD start ... "},
+         {"Current version of FW -> ENE_EDID_KB", "User select -> EDID lcd"},
+         0},
+    };
+    std::string error;
+    ASSERT_TRUE(sim::writeDemoImages(dir_.path(), error)) << error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        rec_.clear();
+        std::filesystem::remove(dir_.path() / "Start_log.txt");
+        build(c.options);
+        start(c.caption);
+        const auto lines = log();
+        ASSERT_GE(lines.size(), c.logTail.size());
+        EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(c.logTail.size()), lines.end()),
+                  c.logTail);
+        const auto memo = rec_.linesOf("update:");
+        ASSERT_GE(memo.size(), c.memoTail.size());
+        EXPECT_EQ(Lines(memo.end() - static_cast<std::ptrdiff_t>(c.memoTail.size()), memo.end()),
+                  c.memoTail);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(
+                      memo.begin(), memo.end(),
+                      [](const std::string& l) { return l.rfind("simulated device ", 0) == 0; })),
+                  c.memoReasons);
+        EXPECT_FALSE(rec_.contains("error box:ZIV not connected to the USB port!"));
+    }
+}
+
+// Each Start begins without the reasons of the one before: once the port opens again, a
+// ZIV silent in its bootloader is no failure.
+TEST_F(MainWindowTest, ARefusalIsForgottenByTheNextStart) {
+    std::string error;
+    ASSERT_TRUE(sim::writeDemoImages(dir_.path(), error)) << error;
+    build("silent,reset=50");
+    sim_.driver->setOpens(0, false);
+    start("ITE");
+    const auto first = log();
+    ASSERT_EQ(first[first.size() - 2], "simulated device 0: busy (held by another program)");
+
+    sim_.driver->setOpens(0, true);
+    std::filesystem::remove(dir_.path() / "Start_log.txt");
+    rec_.clear();
+    start("ITE");
+    const auto second = log();
+    EXPECT_EQ(std::vector<std::string>(second.end() - 3, second.end()),
+              (std::vector<std::string>{"Read answer version bytes -> 0", "NOT ANSWER ",
+                                        "ReadThread_UPD start ... "}));
+    EXPECT_TRUE(rec_.contains("Timer_RUN:on"));
+    for (const auto& l : rec_.lines()) EXPECT_EQ(l.find("busy"), std::string::npos) << l;
+}
+
 TEST_F(MainWindowTest, TimerRunWithNoTaskSelectedShowsNothing) {
     build("identity=ENE_EDID_KB");
     logic_->Timer_RUNTimer();

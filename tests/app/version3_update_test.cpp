@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "sim/demo_images.h"
@@ -317,6 +318,56 @@ TEST_F(Version3UpdateTest, ExitCancelsTheResetWait) {
     rec_.clear();
     clickExit();
     EXPECT_EQ(rec_.lines(), (Lines{"update clear", "update EXIT:off", "hide:TUPDATE_FORM"}));
+}
+
+// A ZIV pulled out during the update: the memo and the start log name the loss once, before
+// the step's own line, and the update ends at once rather than after its bounds.
+TEST_F(Version3UpdateTest, ALostLinkIsNamedOnceInMemoAndStartLog) {
+    const std::string lost = kLinkLostReason;
+    const std::string noGoAhead = "ERROR protocol! Update stopped.(G)";
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string unplugAfter;
+        Lines memoTail;
+        Lines log;
+    } cases[] = {
+        {"during the reset wait",
+         std::string(kOldVersion3) + ",reset=never",
+         "update:" + std::string(v3_text::kWaitAnswer),
+         {lost, "FTDI device does not respond"},
+         {"ZIV ver3 start update FW", lost}},
+        {"during the blocks",
+         std::string(kOldVersion3) + ",reset=0,stall=1",
+         "gauge:1",
+         {lost, noGoAhead},
+         {"ZIV ver3 start update FW", "Bootloader answer OK", lost, noGoAhead}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec_.clear();
+        std::filesystem::remove(dir_.path() / "Start_log.txt");
+        build(c.options);
+        writeImage(counting(600));
+        version3Bounds_.wakeUp = 10s;
+        version3Bounds_.blockReply = 10s;
+        std::thread puller([this, line = c.unplugAfter] {
+            EXPECT_TRUE(rec_.waitFor(line, 5s));
+            sim_.driver->unplug(0);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        openAndRun("MEC jtag");
+        const auto took = std::chrono::steady_clock::now() - began;
+        puller.join();
+        const auto lines = updateLines();
+        ASSERT_GE(lines.size(), c.memoTail.size());
+        EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(c.memoTail.size()), lines.end()),
+                  c.memoTail);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), lost), 1);
+        EXPECT_EQ(startLog(), c.log);
+        EXPECT_LT(took, 3s);
+        expectFailed();
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/demo_images.h"
 #include "support/recorder.h"
@@ -98,6 +100,71 @@ TEST(CliStart, AfterAnUpdateTheZivMustAnswerWithTheTasksFirmware) {
         EXPECT_EQ(run.out.find("Task window opens: ") != std::string::npos, c.status == 0)
             << c.options << "\n"
             << run.out;
+    }
+}
+
+// A port that would not open: standard output keeps the update window's lines, standard
+// error gets the system's reason once, and the start log names it after Start's open.
+TEST(CliStart, TheReasonGoesToStandardErrorAndTheStartLog) {
+    test::ScopedTempDir dir;
+    using Lines = std::vector<std::string>;
+    const std::string busy0 = "simulated device 0: busy (held by another program)";
+    const std::string busy1 = "simulated device 1: busy (held by another program)";
+    struct Case {
+        const char* options;
+        const char* task;
+        int status;
+        Lines out;  // empty: not compared (a whole update)
+        Lines err;
+        Lines logTail;
+    } cases[] = {
+        {"noopen=0",
+         "ITE",
+         1,
+         {"Current version of FW -> FTDI found, ERROR answer", "User select -> ITE",
+          "*** PLEASE PUSH RESET BUTTON ! ***",
+          "You did not press the reset button or error response BOOT_loader"},
+         {busy0},
+         {"ERROR FT_Open", "NOT ANSWER ", busy0, "ReadThread_UPD start ... "}},
+        // The ZIV answered: another device's refusal is nobody's concern.
+        {"devices=2,ziv=0,noopen=1",
+         "EDID lcd",
+         0,
+         {"Current version of FW -> ENE_EDID_KB", "User select -> EDID lcd",
+          "Task window opens: TEDID_form"},
+         {},
+         {"ENE_EDID_KB", "FT_SetLatencyTimer OK", "ReadThread_UPD start ... ",
+          "User select -> EDID lcd", "Go to application. End."}},
+        // A ZIV silent in its bootloader is no failure: only the refusal of the other device
+        // is logged, and the update goes on.
+        {"devices=2,silent,reset=100,noopen=1",
+         "EDID lcd",
+         0,
+         {},
+         {},
+         {"Read answer version bytes -> 0", "NOT ANSWER ", busy1, "ReadThread_UPD start ... ",
+          "User select -> EDID lcd", "Go to application. End."}},
+    };
+    const auto errors = dir.path() / "stderr.txt";
+    const auto startLog = dir.path() / "Start_log.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::filesystem::remove(startLog);
+        const CommandRun run =
+            runCommand(std::string("'") + ZIV_BIN_DIR + "/ziv-cli' --sim '" + c.options +
+                       "' start '" + c.task + "' 2>'" + errors.string() + "'");
+        EXPECT_EQ(run.status, c.status) << run.out;
+        if (!c.out.empty()) {
+            Lines out;
+            std::istringstream text(run.out);
+            for (std::string line; std::getline(text, line);) out.push_back(line);
+            EXPECT_EQ(out, c.out);
+        }
+        EXPECT_EQ(test::readLines(errors), c.err);
+        const auto log = test::readLines(startLog);
+        ASSERT_GE(log.size(), c.logTail.size());
+        EXPECT_EQ(Lines(log.end() - static_cast<std::ptrdiff_t>(c.logTail.size()), log.end()),
+                  c.logTail);
     }
 }
 

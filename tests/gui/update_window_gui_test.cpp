@@ -83,6 +83,26 @@ TEST(UpdateWindowGui, FailureLeavesExitWhichClearsAndHides) {
     EXPECT_TRUE(app.mainWindow().isVisible());
 }
 
+// A ZIV held by another program: the memo names the port's reason before the wake-up's
+// failure, and the start log after the lines of Start's open.
+TEST(UpdateWindowGui, ABusyPortIsNamedInTheMemoAndTheStartLog) {
+    test::ScopedTempDir dir;
+    auto s = test::simulateForGui("noopen=0");
+    gui::Application app(s.driver);
+    start(app, "ITE");
+    auto& update = app.updateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return update.SpeedButton_UPD_EXIT->isEnabled(); }));
+    const std::string busy = "simulated device 0: busy (held by another program)";
+    EXPECT_EQ(update.Memo_UPDATE->toPlainText().toStdString(),
+              "Current version of FW -> FTDI found, ERROR answer\nUser select -> ITE\n"
+              "*** PLEASE PUSH RESET BUTTON ! ***\n" +
+                  busy + "\nYou did not press the reset button or error response BOOT_loader");
+    const auto log = test::readLines(dir.path() / "Start_log.txt");
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{"NOT ANSWER ", busy, "ReadThread_UPD start ... "}));
+}
+
 // The reset prompt comes up while the worker keeps probing, and stays the only one.
 TEST(UpdateWindowGui, ResetPromptDoesNotStopTheVersion3Update) {
     test::ScopedTempDir dir;
