@@ -36,6 +36,12 @@ const Command kCommands[] = {
      "                          scan the keyboard matrix for S seconds, printing each\n"
      "                          reported pair (F, S) with its key number",
      runKeyboard},
+    {"mec",
+     "mec check | erase [--info] | read FILE [--info] | write FILE | help\n"
+     "                          MEC16xx over JTAG: connection check and protection state,\n"
+     "                          erase MAIN (and INFO), read MAIN (and INFO) into FILE, write\n"
+     "                          FILE into MAIN (erase first), the wiring help",
+     runMec},
 };
 
 void printHelp(std::ostream& out) {

@@ -4,6 +4,7 @@
 #include "sim/ene_firmware.h"
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
+#include "sim/mec16_target.h"
 
 namespace ziv::sim {
 
@@ -37,7 +38,10 @@ const FirmwareRow kFirmwareTable[] = {
     {kDefaultIdentity,      make<EneFirmware>,
      "KB90xx flash and ZENTAB board, EDID EEPROM, keyboard matrix (default)"},
     {kVersion3IdentityWord, make<M328Firmware>,
-     "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
+     "a version-3 ZIV, e.g. identity=M328_EPM240_v18; its firmware drives the\n"
+     "MEC16xx through the CPLD"},
+    {kMecDirectIdentityWord, make<MecDirectFirmware>,
+     "MEC16xx over JTAG on a version-2 ZIV, e.g. identity=V42"},
 };
 // clang-format on
 

@@ -53,6 +53,7 @@ const OptionGroup kOptionGroups[] = {
     {"EDID EEPROM (ENE_EDID_KB firmware):", edidOptions},
     {"Keyboard matrix (ENE_EDID_KB firmware; times in ms after the first scan request):",
      keyboardOptions},
+    {"MEC16xx (V42 and version-3 firmwares):", mecOptions},
 };
 // clang-format on
 
