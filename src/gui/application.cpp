@@ -11,6 +11,7 @@
 #include "tasks/edid/edid_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
+#include "tasks/mec16xx/mec_window.h"
 #include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
@@ -18,8 +19,6 @@ namespace ziv::gui {
 namespace {
 const char* placeholderCaption(WindowId id) {
     switch (id) {
-        case WindowId::Mec16:
-            return window_caption::kMec16;
         case WindowId::Ite:
             return window_caption::kIte;
         case WindowId::Npce:
@@ -65,6 +64,9 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::Kb90:
                 w = std::make_unique<TKB901X_forms>(driver, registry_);
+                break;
+            case WindowId::Mec16:
+                w = std::make_unique<TMEC16_Form>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);
