@@ -10,6 +10,19 @@ namespace ziv {
 
 using namespace mec;
 
+namespace {
+// A text of several lines, one memo line each.
+void addLines(TaskView& view, const std::string& lines) {
+    for (std::size_t from = 0;;) {
+        const std::size_t end = lines.find('\n', from);
+        view.addLine(lines.substr(from, end - from));
+        if (end == std::string::npos)
+            return;
+        from = end + 1;
+    }
+}
+}  // namespace
+
 MecWindowLogic::MecWindowLogic(MecWindowDeps deps)
     : d_(std::move(deps)), view_(d_.view), link_(*d_.driver, kLinkBufferSize) {}
 
@@ -137,8 +150,8 @@ void MecWindowLogic::BitBtn_RD_MEC16Click() {
         operation_.store(MecOperation::NONE);
         return;
     }
-    auto refuse = [this](const char* line) {
-        view_.addLine(line);
+    auto refuse = [this](const std::string& lines) {
+        addLines(view_, lines);
         mecSignal(link_, "ERROR", d_.bounds);
         view_.addLine(mec_text::kCloseEn);
         link_.close();
@@ -151,7 +164,8 @@ void MecWindowLogic::BitBtn_RD_MEC16Click() {
     }
     DumpFileOpen dump = DumpFile::create(*path);
     if (!dump.file) {
-        refuse(mec_text::kCreateFailed);
+        // The memo names the file and why it cannot be made.
+        refuse(fileErrorText(mec_text::kCreateFailed, *path, dump.error));
         return;
     }
     pass_.dump = std::move(dump.file);
@@ -216,8 +230,8 @@ void MecWindowLogic::BitBtn_MEC16_WRITEClick() {
         operation_.store(MecOperation::NONE);
         return;
     }
-    auto refuse = [this](const char* line) {
-        view_.addLine(line);
+    auto refuse = [this](const std::string& lines) {
+        addLines(view_, lines);
         link_.sendByte(cmd::kErrorSignal);
         view_.addLine(mec_text::kCloseRu);
         link_.close();
@@ -231,7 +245,7 @@ void MecWindowLogic::BitBtn_MEC16_WRITEClick() {
     // A missing, empty or not regular file is refused before the target is touched.
     LoadedImage loaded = loadImage(*path, kMainSize);
     if (!loaded.ok()) {
-        refuse(mec_text::kOpenFailed);
+        refuse(fileErrorText(mec_text::kOpenFailed, *path, loaded.error));
         return;
     }
     loaded.bytes.resize(std::min<std::uintmax_t>(loaded.fileSize, kMainSize));
