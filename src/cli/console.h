@@ -64,5 +64,6 @@ int runEdid(CommandContext& context);
 int runKeyboard(CommandContext& context);
 int runNuvJtag(CommandContext& context);
 int runIte(CommandContext& context);
+int runMec(CommandContext& context);
 
 }  // namespace ziv::cli

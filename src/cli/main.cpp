@@ -14,6 +14,7 @@ namespace {
 
 const OptionRow kZentab{"--zentab"};
 const OptionRow kTypeA{"--type-a"};
+const OptionRow kInfo{"--info"};
 const OptionRow kRussian{"--russian"};
 const OptionRow kEntry{"--entry", ValueKind::WholeNumber, "N", true};
 
@@ -75,6 +76,17 @@ const CommandRow kCommands[] = {
       {"read", {"FILE"}, {kEntry, kRussian}},
       {"write", {"FILE"}, {kEntry, {"--chip-erase"}, kRussian}}},
      runIte},
+    {"mec",
+     "mec check | erase [--info] | read FILE [--info] | write FILE | help\n"
+     "                          MEC16xx over JTAG: connection check and protection state,\n"
+     "                          erase MAIN (and INFO), read MAIN (and INFO) into FILE, write\n"
+     "                          FILE into MAIN (erase first), the wiring help",
+     {{"check"},
+      {"erase", {}, {kInfo}},
+      {"read", {"FILE"}, {kInfo}},
+      {"write", {"FILE"}},
+      {"help"}},
+     runMec},
 };
 
 void printHelp(std::ostream& out) {

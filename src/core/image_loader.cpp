@@ -40,6 +40,7 @@ LoadedImage loadImage(const std::filesystem::path& path, std::size_t targetSize)
         return image;
     }
     image.sizeNote = sizeNote(fileSize, targetSize);
+    image.fileSize = fileSize;
     return image;
 }
 

@@ -19,6 +19,8 @@ struct LoadedImage {
     std::string error;
     // The memo line for a file of another size than the target; empty when it matches.
     std::string sizeNote;
+    // How many bytes the file held, for targets that stop at the file's end.
+    std::uintmax_t fileSize = 0;
     bool ok() const { return error.empty(); }
 };
 

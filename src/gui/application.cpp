@@ -13,6 +13,7 @@
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
 #include "tasks/nuvoton_jtag_form/nuv_window.h"
+#include "tasks/mec16xx/mec_window.h"
 #include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
@@ -22,6 +23,8 @@ const char* placeholderCaption(WindowId id) {
     switch (id) {
         case WindowId::Mec16:
             return window_caption::kMec16;
+        case WindowId::Ite:
+            return window_caption::kIte;
         case WindowId::Npce:
             return window_caption::kNpce;
         default:
@@ -68,6 +71,8 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 w = std::make_unique<TForm_NUVOTON_JTAG>(driver, registry_);
             case WindowId::Ite:
                 w = std::make_unique<TITE_FORM>(driver, registry_);
+            case WindowId::Mec16:
+                w = std::make_unique<TMEC16_Form>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);

@@ -6,6 +6,7 @@
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
 #include "sim/nuv_jtag.h"
+#include "sim/mec16_target.h"
 
 namespace ziv::sim {
 
@@ -46,6 +47,10 @@ const FirmwareRow kFirmwareTable[] = {
      "a ZIV without CPLD with a Nuvoton EC over JTAG, e.g. identity=NPCE"},
     {kIteIdentity,          make<IteFirmware>,
      "ITE controller (0x8386 192 KB, 128 KB, 0x8580) and the external board"},
+     "a version-3 ZIV, e.g. identity=M328_EPM240_v18; its firmware drives the\n"
+     "MEC16xx through the CPLD"},
+    {kMecDirectIdentityWord, make<MecDirectFirmware>,
+     "MEC16xx over JTAG on a version-2 ZIV, e.g. identity=V42"},
 };
 // clang-format on
 

@@ -1,8 +1,18 @@
 #include "sim/m328_bootloader.h"
 
 #include "sim/image_identity.h"
+#include "sim/mec16_target.h"
 
 namespace ziv::sim {
+
+M328Firmware::M328Firmware(std::vector<std::uint8_t> identityAnswer)
+    : CommandFirmware(std::move(identityAnswer)), watch_(kM328WakeProbe) {
+    addMecCommands(*this, true);
+    // The version-3 board has no '?' boot entry: only its reset button starts the bootloader.
+    // As a command it is ignored between commands and stays data inside one.
+    addCommand(kEnterBootloader,
+               [](SimZiv&) -> std::unique_ptr<FirmwareCommand> { return nullptr; });
+}
 
 void M328Firmware::onBytes(SimZiv& ziv, std::span<const std::uint8_t> bytes) {
     if (!watch_.pressed(ziv, bytes)) {
@@ -12,13 +22,6 @@ void M328Firmware::onBytes(SimZiv& ziv, std::span<const std::uint8_t> bytes) {
     auto bootloader = std::make_unique<M328Bootloader>();
     bootloader->onBytes(ziv, bytes);
     ziv.switchPersonality(std::move(bootloader));
-}
-
-// The version-3 board has no '?' boot entry: only its reset button starts the bootloader.
-void M328Firmware::onByte(SimZiv& ziv, std::uint8_t byte) {
-    if (byte == kEnterBootloader)
-        return;
-    FirmwarePersonality::onByte(ziv, byte);
 }
 
 void M328Bootloader::onByte(SimZiv& ziv, std::uint8_t byte) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/command_firmware.h"
 #include "sim/firmware.h"
 #include "sim/m88_bootloader.h"
 
@@ -27,12 +28,11 @@ struct M328Flash {
     std::vector<std::uint8_t> bytes;
 };
 
-class M328Firmware final : public FirmwarePersonality {
+// Its firmware drives the MEC16xx through the CPLD (mec16_target.h).
+class M328Firmware final : public CommandFirmware {
 public:
-    explicit M328Firmware(std::vector<std::uint8_t> identityAnswer)
-        : FirmwarePersonality(std::move(identityAnswer)), watch_(kM328WakeProbe) {}
+    explicit M328Firmware(std::vector<std::uint8_t> identityAnswer);
     void onBytes(SimZiv& ziv, std::span<const std::uint8_t> bytes) override;
-    void onByte(SimZiv& ziv, std::uint8_t byte) override;
 
 private:
     ResetWatch watch_;

@@ -55,6 +55,7 @@ const OptionGroup kOptionGroups[] = {
      keyboardOptions},
     {"Nuvoton EC over JTAG (EPM240 or NPCE firmware):", nuvJtagOptions},
     {"ITE controller (identity=ITE2):", iteOptions},
+    {"MEC16xx (V42 and version-3 firmwares):", mecOptions},
 };
 // clang-format on
 

@@ -12,5 +12,6 @@ const OptionRows& edidOptions();
 const OptionRows& keyboardOptions();
 const OptionRows& nuvJtagOptions();
 const OptionRows& iteOptions();
+const OptionRows& mecOptions();
 
 }  // namespace ziv::sim

@@ -1,0 +1,56 @@
+// ziv-cli mec: the MEC16xx window's actions from the console. Dialogs are answered from the
+// arguments; memo lines go to standard output in order.
+#include <algorithm>
+
+#include "cli/console_view.h"
+#include "tasks/mec16xx/mec_logic.h"
+
+namespace ziv::cli {
+
+namespace {
+
+// The protection shapes are printed as they change, so a script sees what the window shows.
+class ConsoleMecView final : public ConsoleTaskView, public MecFormView {
+public:
+    explicit ConsoleMecView(Console& console) : ConsoleTaskView(console) {}
+    void setShapeColour(MecShape shape, Rgb colour) override {
+        if (colour == colour::kBlack)
+            return;
+        console_.line(std::string(shape == MecShape::Fwp ? "FWP: " : "Boot_Lock: ") +
+                      colourName(colour));
+    }
+};
+
+}  // namespace
+
+int runMec(CommandContext& c) {
+    const bool info = c.args.has("--info");
+    const std::string_view action = c.args.action->name;
+
+    ConsoleMecView view(c.console);
+    MecWindowLogic logic(MecWindowDeps{c.driver, view, view});
+    const auto finished = [&] {
+        logic.waitForWorker();
+        return logic.lastSucceeded();
+    };
+    if (action == "help" || action == "erase") {
+        if (action == "help") {
+            logic.BitBtn_MEC16_HELPClick();
+            return kExitOk;
+        }
+        logic.CheckBox_erase_mec16Click(info);
+        logic.BitBtn_MEC16_ERASEClick();
+        return finished() ? kExitOk : kExitFailed;
+    }
+    logic.CheckBox_MEC16_RDClick(info);
+    return runFileAction(c.args, view,
+                         FileActions{nullptr,
+                                     [&] {
+                                         logic.BitBtn_MEC16Click();
+                                         return logic.lastSucceeded();
+                                     },
+                                     [&] { logic.BitBtn_RD_MEC16Click(); },
+                                     [&] { logic.BitBtn_MEC16_WRITEClick(); }, finished});
+}
+
+}  // namespace ziv::cli
