@@ -69,8 +69,10 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::NuvotonJtag:
                 w = std::make_unique<TForm_NUVOTON_JTAG>(driver, registry_);
+                break;
             case WindowId::Ite:
                 w = std::make_unique<TITE_FORM>(driver, registry_);
+                break;
             case WindowId::Mec16:
                 w = std::make_unique<TMEC16_Form>(driver, registry_);
                 break;
