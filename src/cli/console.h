@@ -59,5 +59,6 @@ int runStart(CommandContext& context);
 int runKb90(CommandContext& context);
 int runEdid(CommandContext& context);
 int runKeyboard(CommandContext& context);
+int runNpce(CommandContext& context);
 
 }  // namespace ziv::cli

@@ -36,6 +36,12 @@ const Command kCommands[] = {
      "                          scan the keyboard matrix for S seconds, printing each\n"
      "                          reported pair (F, S) with its key number",
      runKeyboard},
+    {"npce",
+     "npce [--zentab] check | read FILE | write FILE\n"
+     "                          Nuvoton NPCE over SPI: flash identifier check, read the flash\n"
+     "                          into FILE, erase, write FILE and verify it; --zentab uses the\n"
+     "                          ZENTAB board",
+     runNpce},
 };
 
 void printHelp(std::ostream& out) {

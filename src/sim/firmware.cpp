@@ -4,6 +4,7 @@
 #include "sim/ene_firmware.h"
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
+#include "sim/npce_flash.h"
 
 namespace ziv::sim {
 
@@ -38,6 +39,8 @@ const FirmwareRow kFirmwareTable[] = {
      "KB90xx flash and ZENTAB board, EDID EEPROM, keyboard matrix (default)"},
     {kVersion3IdentityWord, make<M328Firmware>,
      "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
+    {"NPCE",                makeNpceFirmware,
+     "NPCE288N/388N SPI flash and ZENTAB board, e.g. identity=NPCE"},
 };
 // clang-format on
 

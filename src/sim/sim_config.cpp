@@ -53,6 +53,7 @@ const OptionGroup kOptionGroups[] = {
     {"EDID EEPROM (ENE_EDID_KB firmware):", edidOptions},
     {"Keyboard matrix (ENE_EDID_KB firmware; times in ms after the first scan request):",
      keyboardOptions},
+    {"NPCE flash (NPCE firmware, identity=NPCE; the ZENTAB board: zentab=):", npceOptions},
 };
 // clang-format on
 

@@ -10,5 +10,6 @@ const OptionRows& bootloaderOptions();
 const OptionRows& kb90Options();
 const OptionRows& edidOptions();
 const OptionRows& keyboardOptions();
+const OptionRows& npceOptions();
 
 }  // namespace ziv::sim
