@@ -17,14 +17,14 @@ int runNpce(CommandContext& c) {
     ConsoleTaskView view(c.console);
     NpceWindowLogic logic(NpceWindowDeps{c.driver, view, view});
     logic.CheckBox_EXTBOARDClick(zentab);
-    return runFileAction(args, view,
-                         FileActions{nullptr, [&] { return logic.checkConnection(); },
-                                     [&] { logic.NPCE_READClick(); },
-                                     [&] { logic.NPCE_WRITEClick(); },
-                                     [&] {
-                                         logic.waitForWorker();
-                                         return logic.lastPassSucceeded();
-                                     }});
+    return runFileAction(
+        args, view,
+        FileActions{nullptr, [&] { return logic.checkConnection(); },
+                    [&] { logic.NPCE_READClick(); }, [&] { logic.NPCE_WRITEClick(); },
+                    [&] {
+                        logic.waitForWorker();
+                        return logic.lastPassSucceeded();
+                    }});
 }
 
 }  // namespace ziv::cli

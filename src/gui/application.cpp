@@ -11,6 +11,7 @@
 #include "tasks/edid/edid_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
+#include "tasks/npce/npce_window.h"
 #include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
@@ -65,6 +66,9 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::Kb90:
                 w = std::make_unique<TKB901X_forms>(driver, registry_);
+                break;
+            case WindowId::Npce:
+                w = std::make_unique<TNPCE_FORM>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);

@@ -13,8 +13,7 @@ const std::vector<FlashPass> kNpcePasses = {FlashPass::Read, FlashPass::Write, F
 
 OptionRow timeOption(std::string key, std::string help,
                      std::chrono::microseconds FlashBlockTimes::*time) {
-    return numberOption(std::move(key), "US", std::move(help),
-                        {"microseconds", 0, kLongestTimeUs},
+    return numberOption(std::move(key), "US", std::move(help), {"microseconds", 0, kLongestTimeUs},
                         onTarget<NpceChip>([time](NpceChip& c, std::uint32_t us) {
                             c.flash.times.*time = std::chrono::microseconds(us);
                         }));
@@ -54,21 +53,21 @@ const OptionRows& npceOptions() {
                      onTarget<NpceChip>([](NpceChip& c, std::uint32_t k) {
                          c.flash.lostAt = FlashBlockFault{FlashPass::Write, k};
                      })),
-        numberOption("npcebadbyte", "ADDR", "the NPCE flash keeps a wrong value at ADDR",
-                     {"a flash address", 0, NpceChip::kFlashSize - 1},
-                     onTarget<NpceChip>([](NpceChip& c, std::uint32_t at) { c.flash.badByteAt = at; })),
-        numberOption("npceendstatus", "N",
-                     "first byte of the end-of-read answer (default 1; 0 = timeout)",
-                     {"a byte", 0, kHighestByte}, onTarget<NpceChip>([](NpceChip& c, std::uint32_t v) {
-                         c.endOfReadStatus = static_cast<std::uint8_t>(v);
-                     })),
-        passFaultOption("npcesilent",
-                        "the ZIV stops answering at block K of PASS (read and verify\ncount "
-                        "512-byte blocks, write 256-byte pages, erase and blank 1)",
-                        kNpcePasses, NpceChip::kPageCount,
-                        onTarget<NpceChip>([](NpceChip& c, FlashBlockFault at) {
-                            c.flash.silentFrom = at;
-                        })),
+        numberOption(
+            "npcebadbyte", "ADDR", "the NPCE flash keeps a wrong value at ADDR",
+            {"a flash address", 0, NpceChip::kFlashSize - 1},
+            onTarget<NpceChip>([](NpceChip& c, std::uint32_t at) { c.flash.badByteAt = at; })),
+        numberOption(
+            "npceendstatus", "N", "first byte of the end-of-read answer (default 1; 0 = timeout)",
+            {"a byte", 0, kHighestByte}, onTarget<NpceChip>([](NpceChip& c, std::uint32_t v) {
+                c.endOfReadStatus = static_cast<std::uint8_t>(v);
+            })),
+        passFaultOption(
+            "npcesilent",
+            "the ZIV stops answering at block K of PASS (read and verify\ncount "
+            "512-byte blocks, write 256-byte pages, erase and blank 1)",
+            kNpcePasses, NpceChip::kPageCount,
+            onTarget<NpceChip>([](NpceChip& c, FlashBlockFault at) { c.flash.silentFrom = at; })),
         timeOption("npcereadus", "time on the NPCE per 512-byte block read",
                    &FlashBlockTimes::read),
         timeOption("npcewriteus", "time on the NPCE per page written", &FlashBlockTimes::write),

@@ -27,9 +27,8 @@ void finish(ProgrammerLink& link, const WaitBounds& bounds) {
 bool connectionCheck(ProgrammerLink& link, bool externalBoard, bool& orientation12,
                      LinkMessages& memo, const WaitBounds& bounds) {
     if (externalBoard) {
-        const ZentabResult board = detectZentab(link, npceZentabVariant(), memo,
-                                                bounds.boardAnswer, bounds.byteAnswer,
-                                                orientation12);
+        const ZentabResult board = detectZentab(link, npceZentabVariant(), memo, bounds.boardAnswer,
+                                                bounds.byteAnswer, orientation12);
         if (board == ZentabResult::NoAnswer)
             memo.addLine(text::kBoardSilent);
         if (board != ZentabResult::Found12 && board != ZentabResult::Found3132) {
@@ -40,7 +39,8 @@ bool connectionCheck(ProgrammerLink& link, bool externalBoard, bool& orientation
     link.sendByte(cmd::kFlashId);
     // What came within the bound; a short answer is shown as far as it goes.
     const std::vector<std::uint8_t> id = collectUpTo(link, kFlashIdAnswerSize, bounds.blockAnswer);
-    if (id.size() == kFlashIdAnswerSize && std::equal(std::begin(kFlashId), std::end(kFlashId), id.begin())) {
+    if (id.size() == kFlashIdAnswerSize &&
+        std::equal(std::begin(kFlashId), std::end(kFlashId), id.begin())) {
         memo.addLine(text::kInstalled);
         memo.addLine(text::kFlashIdLine);
         signal(link, cmd::kSuccessSignal, bounds);

@@ -52,9 +52,9 @@ inline constexpr std::int64_t kGaugeStep = kGaugeMax / 512;
 // ends through the failure path of the step that waited. Generous for real hardware: a
 // whole-chip erase of an SPI flash takes seconds, a page program milliseconds.
 struct WaitBounds {
-    std::chrono::milliseconds byteAnswer;   // signals, 'V' commands, ready and status bytes
-    std::chrono::milliseconds blockAnswer;  // the flash identifier, a 512-byte block
-    std::chrono::milliseconds statusAnswer; // end of read, blank check
+    std::chrono::milliseconds byteAnswer;    // signals, 'V' commands, ready and status bytes
+    std::chrono::milliseconds blockAnswer;   // the flash identifier, a 512-byte block
+    std::chrono::milliseconds statusAnswer;  // end of read, blank check
     std::chrono::milliseconds erase;
     std::chrono::milliseconds boardAnswer;  // the ZENTAB query
     std::chrono::milliseconds drain;        // 256 bytes of a write block leaving the PC

@@ -90,9 +90,9 @@ void ReadThread_NPCE::writePass() {
     std::uint32_t& counter = c_.data.blockCounter;
     std::size_t offset = 0;
     for (;;) {
-        const auto ready =
-            stopping() ? std::nullopt
-                       : sendAndAwaitByte(link, cmd::kWriteBlock, c_.bounds.byteAnswer);
+        const auto ready = stopping()
+                               ? std::nullopt
+                               : sendAndAwaitByte(link, cmd::kWriteBlock, c_.bounds.byteAnswer);
         // The ZIV is out of step with the PC: neither signal nor finish means anything to it.
         if (!ready || *ready != kWriteReady) {
             c_.view.addLine(text::kProtocolError);
@@ -181,8 +181,7 @@ void ReadThread_NPCE::timeLine() {
 
 // The dump closed (a partial one kept and named), the link closed, NONE, the buttons back.
 void ReadThread_NPCE::end() {
-    endOperation(c_.view, c_.link, c_.data.dump, c_.state,
-                 OperationEnd{false, npce_button::kAll});
+    endOperation(c_.view, c_.link, c_.data.dump, c_.state, OperationEnd{false, npce_button::kAll});
 }
 
 }  // namespace ziv

@@ -140,9 +140,10 @@ TEST_F(NpceTest, FullReadWritesTheFlashToTheFileAndStepsTheGaugeByTwo) {
     build("");
     read();
     Lines expected = kCheckMemo;
-    for (const std::string& l : {std::string("Save the file: "), (dir_.path() / "dump.bin").string(),
-                                 std::string("Reading ..."), std::string("<time>"),
-                                 std::string("Reading complete ..."), std::string("<time>")})
+    for (const std::string& l :
+         {std::string("Save the file: "), (dir_.path() / "dump.bin").string(),
+          std::string("Reading ..."), std::string("<time>"), std::string("Reading complete ..."),
+          std::string("<time>")})
         expected.push_back(l);
     EXPECT_EQ(memoWithoutClock(), expected);
     const Bytes dump = readFile(dir_.path() / "dump.bin");
@@ -167,14 +168,19 @@ TEST_F(NpceTest, FullWriteErasesProgramsEveryPageAndVerifies) {
     Lines expected = kCheckMemo;
     for (const char* l : {"Write to NPCE file:"}) expected.push_back(l);
     expected.push_back((dir_.path() / "image.bin").string());
-    for (const char* l : {"<time>", "Erase ...", "Check clear data ...", "All data is clear!",
-                          "Write ...", "Verify ...", "Nuvoton chip is programmed succesfully!",
-                          "<time>"})
+    for (const char* l :
+         {"<time>", "Erase ...", "Check clear data ...", "All data is clear!", "Write ...",
+          "Verify ...", "Nuvoton chip is programmed succesfully!", "<time>"})
         expected.push_back(l);
     EXPECT_EQ(memoWithoutClock(), expected);
     EXPECT_EQ(chip().flash.bytes, file);
-    EXPECT_EQ(wire(), cat({checkBytes('I'), {'e', 'x'}, pages(file, 512), {0x07}, reads(256),
-                           {'-', 'I'}, kFinish}));
+    EXPECT_EQ(wire(), cat({checkBytes('I'),
+                           {'e', 'x'},
+                           pages(file, 512),
+                           {0x07},
+                           reads(256),
+                           {'-', 'I'},
+                           kFinish}));
     // Red while writing (1 per page), yellow while verifying (2 per block).
     Lines gauge{"0"};
     for (int k = 1; k <= 512; ++k) gauge.push_back(std::to_string(k));
@@ -198,8 +204,13 @@ TEST_F(NpceTest, ShortWriteFileIsPaddedWithErasedBytes) {
     expected.resize(kFlash, 0xFF);
     EXPECT_EQ(chip().flash.bytes, expected);
     EXPECT_EQ(count("memo:Nuvoton chip is programmed succesfully!"), 1);
-    EXPECT_EQ(wire(), cat({checkBytes('I'), {'e', 'x'}, pages(expected, 512), {0x07}, reads(256),
-                           {'-', 'I'}, kFinish}));
+    EXPECT_EQ(wire(), cat({checkBytes('I'),
+                           {'e', 'x'},
+                           pages(expected, 512),
+                           {0x07},
+                           reads(256),
+                           {'-', 'I'},
+                           kFinish}));
 }
 
 TEST_F(NpceTest, FlashIdentifierNeedsEf4012WithAnyFourthByte) {
@@ -246,46 +257,73 @@ TEST_F(NpceTest, FailuresInEachStep) {
         Bytes wireAfterCheck;
         Lines memoTail;  // from its first line on, time lines as <time>
     } cases[] = {
-        {"npceerasefail", true, {'e', 'O', 'V', '2'},
+        {"npceerasefail",
+         true,
+         {'e', 'O', 'V', '2'},
          {"Erase ...", "** Lost contact with the chip or ERROR timeout **", "<time>"}},
-        {"npcesilent=erase:1", true, {'e', 'O', 'V', '2'},
+        {"npcesilent=erase:1",
+         true,
+         {'e', 'O', 'V', '2'},
          {"Erase ...", "** Lost contact with the chip or ERROR timeout **", "<time>"}},
-        {"npcedirty", true, {'e', 'x', 'O', 'V', '2'},
+        {"npcedirty",
+         true,
+         {'e', 'x', 'O', 'V', '2'},
          {"Check clear data ...", "** Data not clear !**", "<time>"}},
-        {"npcesilent=blank:1", true, {'e', 'x', 'O', 'V', '2'},
+        {"npcesilent=blank:1",
+         true,
+         {'e', 'x', 'O', 'V', '2'},
          {"Check clear data ...", "** Data not clear !**", "<time>"}},
         // Out of step: neither the signal nor the finish command.
-        {"npcenotready=1", true, {'e', 'x', 'w'},
+        {"npcenotready=1",
+         true,
+         {'e', 'x', 'w'},
          {"Write ...", "** HOST/M88 Protocol ERROR **", "<time>"}},
-        {"npcenotready=4", true, cat({{'e', 'x'}, pages(file, 3), {'w'}}),
+        {"npcenotready=4",
+         true,
+         cat({{'e', 'x'}, pages(file, 3), {'w'}}),
          {"Write ...", "** HOST/M88 Protocol ERROR **", "<time>"}},
-        {"npcesilent=write:7", true, cat({{'e', 'x'}, pages(file, 6), {'w'}}),
+        {"npcesilent=write:7",
+         true,
+         cat({{'e', 'x'}, pages(file, 6), {'w'}}),
          {"Write ...", "** HOST/M88 Protocol ERROR **", "<time>"}},
-        {"npcebadpage=5", true, cat({{'e', 'x'}, pages(file, 5), {0x07, 'V', '2', 'O'}}),
+        {"npcebadpage=5",
+         true,
+         cat({{'e', 'x'}, pages(file, 5), {0x07, 'V', '2', 'O'}}),
          {"Write ...", "** ERROR write or ERROR timeout **", "<time>"}},
-        {"npcebadpage=512", true, cat({{'e', 'x'}, pages(file, 512), {0x07, 'V', '2', 'O'}}),
+        {"npcebadpage=512",
+         true,
+         cat({{'e', 'x'}, pages(file, 512), {0x07, 'V', '2', 'O'}}),
          {"Write ...", "** ERROR write or ERROR timeout **", "<time>"}},
         // A mismatch in block 3 stops the requests; the end of read and its answer follow.
-        {"npcebadbyte=1034", true,
+        {"npcebadbyte=1034",
+         true,
          cat({{'e', 'x'}, pages(file, 512), {0x07}, reads(3), {'-', 'O', 'V', '2'}}),
          {"Verify ...", "*** Data is written incorrectly ***", "<time>"}},
-        {"npcebadbyte=131071", true,
+        {"npcebadbyte=131071",
+         true,
          cat({{'e', 'x'}, pages(file, 512), {0x07}, reads(256), {'-', 'O', 'V', '2'}}),
          {"Verify ...", "*** Data is written incorrectly ***", "<time>"}},
-        {"npcesilent=verify:9", true,
+        {"npcesilent=verify:9",
+         true,
          cat({{'e', 'x'}, pages(file, 512), {0x07}, reads(9), {'-', 'O', 'V', '2'}}),
          {"Verify ...", "Принято не 512 байт  0", "ERROR timeout. Corrupted data !? ", "<time>"}},
         // Only 1 ends a verification well.
-        {"npceendstatus=0", true,
+        {"npceendstatus=0",
+         true,
          cat({{'e', 'x'}, pages(file, 512), {0x07}, reads(256), {'-', 'O', 'V', '2'}}),
          {"Verify ...", "ERROR timeout. Corrupted data !? ", "<time>"}},
-        {"npceendstatus=2", true,
+        {"npceendstatus=2",
+         true,
          cat({{'e', 'x'}, pages(file, 512), {0x07}, reads(256), {'-', 'O', 'V', '2'}}),
          {"Verify ...", "ERROR timeout. Corrupted data !? ", "<time>"}},
-        {"npceendstatus=0", false, cat({reads(256), {'-', 'O', 'V', '2'}}),
+        {"npceendstatus=0",
+         false,
+         cat({reads(256), {'-', 'O', 'V', '2'}}),
          {"Reading complete ...", "<time>", "ERROR timeout. Corrupted data !? ",
           "The partial dump is kept in DUMP.partial (131072 bytes)."}},
-        {"npcesilent=read:5", false, cat({reads(5), {'O', 'V', '2'}}),
+        {"npcesilent=read:5",
+         false,
+         cat({reads(5), {'O', 'V', '2'}}),
          {"Reading ...", "<time>", "ERROR timeout. Corrupted data !? ", "<time>",
           "The partial dump is kept in DUMP.partial (2048 bytes)."}},
     };
@@ -332,12 +370,18 @@ TEST_F(NpceTest, ZentabDetectionAndWiringPrompts) {
         {"zentab=12", false, {0x42, '9', 'V', '0', 'Z', 'I', 'V', '2'}, ""},
         {"zentab=3132", false, {0x42, '9', 'V', '1', 'Z', 'I', 'V', '2'}, ""},
         // Not found: no orientation has succeeded yet, so the (31-32) prompt.
-        {"zentab=none", false, {0x42, '9', 'O', 'V', '2'},
+        {"zentab=none",
+         false,
+         {0x42, '9', 'O', 'V', '2'},
          "information box: Please connect\n B26 C15 D23 E25 \n and try again!"},
-        {"zentab=both", true, {0x42, '9', 'O', 'V', '2'},
+        {"zentab=both",
+         true,
+         {0x42, '9', 'O', 'V', '2'},
          "error box: Please connect\n B26 C15 D23 E25 \n and try again!"},
         // Found (1-2), but the flash does not answer: the prompt of the orientation found.
-        {"zentab=12,npceid=000000", true, {0x42, '9', 'V', '0', 'Z', 'O', 'V', '2'},
+        {"zentab=12,npceid=000000",
+         true,
+         {0x42, '9', 'V', '0', 'Z', 'O', 'V', '2'},
          "error box: Please connect\n B7 C18 D10 E8 \n and try again!"},
     };
     for (const auto& c : cases) {
