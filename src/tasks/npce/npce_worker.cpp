@@ -132,16 +132,18 @@ void ReadThread_NPCE::verify() {
     bool dataGood = true;
     link.sendByte(cmd::kReadBlock);
     for (;;) {
-        const auto block = stopping() ? std::vector<std::uint8_t>{}
-                                      : collectUpTo(link, kReadBlockSize, c_.bounds.blockAnswer);
-        // A short block cannot be compared: the data are not shown to be good.
-        if (block.size() != kReadBlockSize) {
-            c_.view.addLine(text::kShortBlock + std::to_string(block.size()));
+        if (stopping() || !awaitExactly(link, kReadBlockSize, c_.bounds.blockAnswer)) {
+            // A short block cannot be compared: the data are not shown to be good. What did
+            // come is taken off the queue so that it is not read as the end status.
+            const std::uint32_t got = link.queueStatus() ? link.receiveQueueCount : 0;
+            if (got > 0)
+                link.receive(std::min(got, kReadBlockSize));
+            c_.view.addLine(text::kShortBlock + std::to_string(got));
             dataGood = false;
             break;
         }
         ++counter;
-        if (!std::equal(block.begin(), block.end(),
+        if (!std::equal(link.buffer.begin(), link.buffer.begin() + kReadBlockSize,
                         c_.data.image.begin() + static_cast<std::ptrdiff_t>(offset)))
             dataGood = false;
         offset += kReadBlockSize;
