@@ -65,5 +65,6 @@ int runKeyboard(CommandContext& context);
 int runNuvJtag(CommandContext& context);
 int runIte(CommandContext& context);
 int runMec(CommandContext& context);
+int runNpce(CommandContext& context);
 
 }  // namespace ziv::cli

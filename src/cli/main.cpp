@@ -87,6 +87,13 @@ const CommandRow kCommands[] = {
       {"write", {"FILE"}},
       {"help"}},
      runMec},
+    {"npce",
+     "npce [--zentab] check | read FILE | write FILE\n"
+     "                          Nuvoton NPCE over SPI: flash identifier check, read the flash\n"
+     "                          into FILE, erase, write FILE and verify it; --zentab uses the\n"
+     "                          ZENTAB board",
+     {{"check", {}, {kZentab}}, {"read", {"FILE"}, {kZentab}}, {"write", {"FILE"}, {kZentab}}},
+     runNpce},
 };
 
 void printHelp(std::ostream& out) {

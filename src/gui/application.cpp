@@ -7,31 +7,16 @@
 
 #include "app/main_window.h"
 #include "app/update_window.h"
-#include "gui/placeholder_window.h"
 #include "tasks/edid/edid_window.h"
 #include "tasks/ite/ite_window.h"
 #include "tasks/kb901x_form/kb90_window.h"
 #include "tasks/keyboard/keyboard_window.h"
-#include "tasks/nuvoton_jtag_form/nuv_window.h"
 #include "tasks/mec16xx/mec_window.h"
+#include "tasks/npce/npce_window.h"
+#include "tasks/nuvoton_jtag_form/nuv_window.h"
 #include "tasks/testconnect/testconnect_window.h"
 
 namespace ziv::gui {
-
-namespace {
-const char* placeholderCaption(WindowId id) {
-    switch (id) {
-        case WindowId::Mec16:
-            return window_caption::kMec16;
-        case WindowId::Ite:
-            return window_caption::kIte;
-        case WindowId::Npce:
-            return window_caption::kNpce;
-        default:
-            return "";
-    }
-}
-}  // namespace
 
 void nameApplication() {
     QCoreApplication::setApplicationName(window_caption::kApplicationTitle);
@@ -75,6 +60,8 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::Mec16:
                 w = std::make_unique<TMEC16_Form>(driver, registry_);
+            case WindowId::Npce:
+                w = std::make_unique<TNPCE_FORM>(driver, registry_);
                 break;
             case WindowId::Update: {
                 auto u = std::make_unique<TUPDATE_FORM>(registry_);
@@ -83,8 +70,6 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 w = std::move(u);
                 break;
             }
-            default:
-                w = std::make_unique<PlaceholderTaskWindow>(id, placeholderCaption(id), registry_);
         }
         centreOnScreen(w.get());
         registry_.add(id, w.get());

@@ -5,8 +5,9 @@
 #include "sim/ite_controller.h"
 #include "sim/m328_bootloader.h"
 #include "sim/m88_bootloader.h"
-#include "sim/nuv_jtag.h"
 #include "sim/mec16_target.h"
+#include "sim/npce_flash.h"
+#include "sim/nuv_jtag.h"
 
 namespace ziv::sim {
 
@@ -43,14 +44,15 @@ const FirmwareRow kFirmwareTable[] = {
      "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
     {"EPM240",              make<NuvJtagFirmware>,
      "the CPLD with a Nuvoton EC over JTAG, e.g. identity=NUV_EPM240"},
-    {"NPCE",                make<NuvJtagFirmware>,
-     "a ZIV without CPLD with a Nuvoton EC over JTAG, e.g. identity=NPCE"},
     {kIteIdentity,          make<IteFirmware>,
      "ITE controller (0x8386 192 KB, 128 KB, 0x8580) and the external board"},
      "a version-3 ZIV, e.g. identity=M328_EPM240_v18; its firmware drives the\n"
      "MEC16xx through the CPLD"},
     {kMecDirectIdentityWord, make<MecDirectFirmware>,
      "MEC16xx over JTAG on a version-2 ZIV, e.g. identity=V42"},
+    {"NPCE",                makeNpceFirmware,
+     "NPCE288N/388N SPI flash and ZENTAB board, and a Nuvoton EC over JTAG without\n"
+     "the CPLD, e.g. identity=NPCE"},
 };
 // clang-format on
 

@@ -56,6 +56,7 @@ const OptionGroup kOptionGroups[] = {
     {"Nuvoton EC over JTAG (EPM240 or NPCE firmware):", nuvJtagOptions},
     {"ITE controller (identity=ITE2):", iteOptions},
     {"MEC16xx (V42 and version-3 firmwares):", mecOptions},
+    {"NPCE flash (NPCE firmware, identity=NPCE; the ZENTAB board: zentab=):", npceOptions},
 };
 // clang-format on
 

@@ -13,5 +13,6 @@ const OptionRows& keyboardOptions();
 const OptionRows& nuvJtagOptions();
 const OptionRows& iteOptions();
 const OptionRows& mecOptions();
+const OptionRows& npceOptions();
 
 }  // namespace ziv::sim

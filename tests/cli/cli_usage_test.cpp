@@ -98,7 +98,8 @@ TEST_F(ZivCliLine, UsageErrorsSayWhatIsWrongAndTouchNothing) {
     } cases[] = {
         {"", "no command"},
         {"frobnicate",
-         "unknown command 'frobnicate' (devices, identify, start, kb90, edid, keyboard)"},
+         "unknown command 'frobnicate' (devices, identify, start, kb90, edid, keyboard, nuvjtag, "
+         "ite, mec, npce)"},
         {"devices extra", "devices: unexpected 'extra'"},
         {"identify --seconds 2", "unknown option '--seconds'"},
         {"kb90", "kb90: needs an action (check, read FILE, write FILE, wiring)"},

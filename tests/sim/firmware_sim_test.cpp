@@ -52,8 +52,12 @@ TEST(FirmwareTable, FirstWordTheIdentityContainsPicksTheFirmware) {
         {"ENE_EDID_KB M328_EPM240", kDefaultIdentity},
         {"M328_EPM240 ENE_EDID_KB", kDefaultIdentity},
         {"ENE_EDID", nullptr},
-        {"EPM240", nullptr},
-        {"NPCE", nullptr},
+        {"EPM240", "EPM240"},
+        {"NUV_EPM240", "EPM240"},
+        {"V42", "V42"},
+        {"ITE2", "ITE2"},
+        {"SOME_FW", nullptr},
+        {"NPCE", "NPCE"},
         {"", nullptr},
     };
     for (const auto& c : cases) {
@@ -68,7 +72,8 @@ TEST(FirmwareTable, FirstWordTheIdentityContainsPicksTheFirmware) {
 }
 
 // What runs behind each identity: the ENE firmware checks a KB90xx, the version-3 board
-// keeps out of the bootloader on '?', the plain firmware answers only the identity and '?'.
+// keeps out of the bootloader on '?', the NPCE firmware answers the flash identifier, the
+// plain firmware answers only the identity and '?'.
 TEST(FirmwareTable, MadeFirmwareAnswersAsItsFamily) {
     struct Case {
         const char* identity;
@@ -81,8 +86,13 @@ TEST(FirmwareTable, MadeFirmwareAnswersAsItsFamily) {
         {"M328_EPM240_v18", {'?'}, {}},
         {"M328_EPM240_v18", {'v'}, {}},
         {"NPCE", {'v'}, {}},
-        {"NPCE", {'O'}, {}},
+        {"NPCE", {'O'}, {'O'}},
         {"NPCE", {'?'}, {'!'}},
+        {"NPCE", {'Z'}, {0xEF, 0x40, 0x12, 0x00}},
+        {"EPM240", {'O'}, {'O'}},
+        {"SOME_FW", {'v'}, {}},
+        {"SOME_FW", {'O'}, {}},
+        {"SOME_FW", {'?'}, {'!'}},
     };
     for (const auto& c : cases) {
         Ziv z(makeFirmware(c.identity));
