@@ -60,6 +60,7 @@ Application::Application(std::shared_ptr<FtdiDriver> driver) {
                 break;
             case WindowId::Mec16:
                 w = std::make_unique<TMEC16_Form>(driver, registry_);
+                break;
             case WindowId::Npce:
                 w = std::make_unique<TNPCE_FORM>(driver, registry_);
                 break;

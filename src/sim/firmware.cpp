@@ -38,19 +38,18 @@ std::unique_ptr<Personality> make(std::vector<std::uint8_t> identityAnswer) {
 
 // clang-format off
 const FirmwareRow kFirmwareTable[] = {
-    {kDefaultIdentity,      make<EneFirmware>,
+    {kDefaultIdentity,       make<EneFirmware>,
      "KB90xx flash and ZENTAB board, EDID EEPROM, keyboard matrix (default)"},
-    {kVersion3IdentityWord, make<M328Firmware>,
-     "a version-3 ZIV, e.g. identity=M328_EPM240_v18"},
-    {"EPM240",              make<NuvJtagFirmware>,
-     "the CPLD with a Nuvoton EC over JTAG, e.g. identity=NUV_EPM240"},
-    {kIteIdentity,          make<IteFirmware>,
-     "ITE controller (0x8386 192 KB, 128 KB, 0x8580) and the external board"},
+    {kVersion3IdentityWord,  make<M328Firmware>,
      "a version-3 ZIV, e.g. identity=M328_EPM240_v18; its firmware drives the\n"
      "MEC16xx through the CPLD"},
+    {"EPM240",               make<NuvJtagFirmware>,
+     "the CPLD with a Nuvoton EC over JTAG, e.g. identity=NUV_EPM240"},
+    {kIteIdentity,           make<IteFirmware>,
+     "ITE controller (0x8386 192 KB, 128 KB, 0x8580) and the external board"},
     {kMecDirectIdentityWord, make<MecDirectFirmware>,
      "MEC16xx over JTAG on a version-2 ZIV, e.g. identity=V42"},
-    {"NPCE",                makeNpceFirmware,
+    {"NPCE",                 makeNpceFirmware,
      "NPCE288N/388N SPI flash and ZENTAB board, and a Nuvoton EC over JTAG without\n"
      "the CPLD, e.g. identity=NPCE"},
 };

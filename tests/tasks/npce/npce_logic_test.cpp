@@ -344,8 +344,9 @@ TEST_F(NpceTest, FailuresInEachStep) {
         }
         EXPECT_EQ(memoFrom(tail.front()), tail);
         EXPECT_FALSE(logic_->lastPassSucceeded());
-        if (!c.writing)
+        if (!c.writing) {
             EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
+        }
         expectIdleAndClosed();
     }
 }
