@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "drivers/driver_select.h"
 #include "sim/sim_config.h"
 
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
             printHelp(std::cout);
         return kExitOk;
     }
+    Console console(std::cout);
+    // Before the driver: no thread of the tool may see the two signals.
+    const SignalWatch signals(console);
     std::string driverChoice = args.text("--driver");
     if (args.has("--sim")) {
         if (driverChoice.empty())
@@ -155,9 +159,10 @@ int main(int argc, char** argv) {
         std::cerr << "ziv-cli: " << driverError << '\n';
         return kExitUsage;
     }
-    Console console(std::cout);
     CommandContext context{driver, args, console};
-    const int status = args.command->run(context);
+    int status = args.command->run(context);
+    if (signals.interrupted() && status == kExitOk)
+        status = kExitFailed;
     if (status == kExitUsage)
         std::cerr << "Usage: ziv-cli " << args.command->usage << '\n';
     return status;

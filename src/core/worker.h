@@ -30,19 +30,28 @@ public:
             body(stop);
             running_ = false;
         });
+        enlist(this, thread_.get_stop_source());
     }
     bool running() const { return running_; }
     void requestStop() { thread_.request_stop(); }
     void join() {
         if (thread_.joinable())
             thread_.join();
+        discharge(this);
     }
     void stopAndJoin() {
         requestStop();
         join();
     }
 
+    // Asks every worker of the process to stop, now and whenever one starts later, as if
+    // each window were closed: the console tool's answer to SIGINT and SIGTERM.
+    static void stopEveryWorker();
+
 private:
+    static void enlist(const WorkerThread* worker, std::stop_source stop);
+    static void discharge(const WorkerThread* worker);
+
     std::jthread thread_;
     std::atomic<bool> running_{false};
 };

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "support/recorder.h"
@@ -119,3 +121,32 @@ TEST(ZivCliKb90, UsageErrors) {
 }
 
 }  // namespace
+
+// SIGTERM in the middle of a read ends it like a lost link: the old file stays, the partial
+// dump is kept and named, and the tool says why it stopped.
+TEST(ZivCliKb90, SigtermMidReadKeepsThePartialDump) {
+    ziv::test::ScopedTempDir dir;
+    std::ofstream("dump.bin", std::ios::binary) << "old contents";
+    const CommandRun r = ziv::test::runCommand(
+        "(" + std::string(ZIV_BIN_DIR) +
+        "/ziv-cli --sim kb90readus=4000 kb90 read dump.bin >out.txt 2>err.txt & pid=$!; "
+        "sleep 0.5; kill -TERM $pid; wait $pid; echo $?)");
+    EXPECT_EQ(r.out, "1\n");
+    const auto out = ziv::test::readLines("out.txt");
+    const auto err = ziv::test::readLines("err.txt");
+    const std::string kept =
+        "The partial dump is kept in " + (dir.path() / "dump.bin.partial").string();
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const std::string& l) {
+        return l.rfind(kept, 0) == 0;
+    })) << ::testing::PrintToString(out);
+    EXPECT_EQ(err, std::vector<std::string>{
+                       "ziv-cli: interrupted by SIGTERM; stopping the operation (again to quit at "
+                       "once)"});
+    EXPECT_EQ(ziv::test::readLines("dump.bin"), std::vector<std::string>{"old contents"});
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"dump.bin", "dump.bin.partial", "err.txt", "out.txt"}));
+}
