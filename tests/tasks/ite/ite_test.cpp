@@ -238,6 +238,79 @@ TEST_F(IteTest, FiftySixKilobyteReadTakes224Blocks) {
     EXPECT_EQ(logic_->mode(), IteMode::NONE);
 }
 
+// A whole read, both logs: every Russian line is followed at once by its English partner.
+// Time lines are matched by their prefix, the rest exactly.
+TEST_F(IteTest, ReadLogsEveryRussianLineWithItsEnglishPartnerInOrder) {
+    build("");
+    prepare(3);
+    read();
+    struct Pair {
+        std::string ru, en;
+        bool prefix = false;
+    };
+    const std::string path = std::filesystem::absolute(dir_.path() / "dump.bin").string();
+    const std::vector<Pair> expected = {
+        {"", ""},
+        {"Версия FW программатора -> ITE2", "Programmer FW version -> ITE2"},
+        {"Текущее время  ", "Current time  ", true},
+        {"Сохраняем в файл: " + path, "Write to file: " + path},
+        {"Начинаем чтение ITE ...", "Reading start..."},
+        {"Преподготовка ITE ...", "INIT ..."},
+        {"Закончили преподготовку ...", "INIT complete."},
+        {"Читаю, пожалуйста ждите ...", "READ, please wait ..."},
+        {"Мы все прочитали ", "Reading complete. "},
+        {"Текущее время  ", "Current time  ", true},
+    };
+    Lines logs;
+    for (const std::string& l : rec_.lines())
+        if (l.rfind("ru:", 0) == 0 || l.rfind("en:", 0) == 0)
+            logs.push_back(l);
+    ASSERT_EQ(logs.size(), 2 * expected.size()) << ::testing::PrintToString(logs);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Pair& p = expected[i];
+        const std::string& ru = logs[2 * i];
+        const std::string& en = logs[2 * i + 1];
+        if (p.prefix) {
+            EXPECT_EQ(ru.rfind("ru:" + p.ru, 0), 0u) << i << ": " << ru;
+            EXPECT_EQ(en.rfind("en:" + p.en, 0), 0u) << i << ": " << en;
+            // The same moment in both logs.
+            EXPECT_EQ(ru.substr(3 + p.ru.size()), en.substr(3 + p.en.size())) << i;
+            EXPECT_GT(ru.size(), 3 + p.ru.size()) << i;
+        } else {
+            EXPECT_EQ(ru, "ru:" + p.ru) << i;
+            EXPECT_EQ(en, "en:" + p.en) << i;
+        }
+    }
+}
+
+// The exact wire of a 56 KB read: the identity request, the presence test, the thirteen
+// register writes of the read preparation (each address and value its own exchange), one
+// 'r' per block, each awaited before the next, and the success signal.
+TEST_F(IteTest, FiftySixKilobyteReadSendsExactlyTheseBytes) {
+    build("");
+    prepare(3);
+    read();
+    // Register = value, R001..R013: the entry preamble, then the fast read from address 0.
+    const std::pair<std::uint8_t, std::uint8_t> preparation[] = {
+        {0x27, 0x01}, {0x27, 0x80}, {0x04, 0xFF}, {0x07, 0x7F}, {0x06, 0xFF},
+        {0x05, 0xFE}, {0x08, 0x00}, {0x05, 0xFD}, {0x08, 0x0B}, {0x08, 0x00},
+        {0x08, 0x00}, {0x08, 0x00}, {0x08, 0x00}};
+    std::vector<Bytes> exchanges = {{'B'}, {'T'}};
+    for (auto [r, v] : preparation) {
+        exchanges.push_back({'A', r});
+        exchanges.push_back({'W', v});
+    }
+    for (int block = 0; block < 224; ++block) exchanges.push_back({'r'});
+    exchanges.push_back({'I'});
+
+    std::vector<Bytes> got;
+    for (const sim::ReceivedChunk& c : sim_.ziv->receivedChunks()) got.push_back(c.bytes);
+    ASSERT_EQ(got.size(), exchanges.size());
+    for (std::size_t i = 0; i < exchanges.size(); ++i)
+        EXPECT_EQ(got[i], exchanges[i]) << "exchange " << i;
+    EXPECT_TRUE(logic_->lastSucceeded());
+}
+
 TEST_F(IteTest, RefusedRegisterWriteSendsNoDataByteAndNamesItsStep) {
     build("iterefuse=5");
     prepare(2);
