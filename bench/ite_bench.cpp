@@ -8,26 +8,21 @@
 //
 //   ite_bench [READ_US_PER_BLOCK [WRITE_US_PER_BLOCK]]   (defaults 1000 and 3000)
 
-#include <time.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
+#include "bench_support.h"
 #include "sim/ite_controller.h"
-#include "sim/sim_config.h"
 #include "tasks/ite/ite_logic.h"
 
 namespace {
 
 using namespace ziv;
+using namespace ziv::bench;
 using namespace ziv::ite;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kFlashKB = 192;  // the IT8386's size, set by the connection check
 constexpr std::uint32_t kBlocks = kFlashKB * 1024 / kBlockSize;
@@ -35,51 +30,23 @@ constexpr std::uint32_t kChunks = kFlashKB * 1024 / kChunkSize;
 constexpr std::uint32_t kEraseBlocks = kFlashKB * 1024 / kEraseBlockSize;
 constexpr int kMotherboard = 2;  // the list's first entry after the two fixed items
 
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Marks the start of the operation at the handler's last English line before the worker
-// (or, for the write, the presence test) starts. Nothing is drawn; both dialogs answer
-// with `file`.
-class TimingView final : public IteFormView, public WindowNavigator {
+// (or, for the write, the presence test) starts.
+class TimingView final : public QuietView<IteFormView> {
 public:
     std::shared_ptr<sim::SimZiv> ziv;
-    std::optional<std::filesystem::path> file;
     std::string startPrefix;
+    PassTimes times;
+    bool started = false;
 
-    void addLine(const std::string&) override {}
-    void clearMemo() override {}
-    void setGaugeMax(std::int64_t) override {}
-    void setGaugeProgress(std::int64_t) override {}
-    void setGaugeColour(Rgb) override {}
-    void setButtonEnabled(ButtonId, bool) override {}
-    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec&) override {
-        return file;
-    }
-    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec&) override {
-        return file;
-    }
-    void showErrorBox(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
-    void showInformationBox(const std::string&) override {}
-    void continueOnViewThread(std::function<void()> step) override { step(); }
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
     void addRussianLine(const std::string&) override {}
     void addEnglishLine(const std::string& line) override {
         if (started || startPrefix.empty() || line.rfind(startPrefix, 0) != 0)
             return;
         started = true;
         ziv->clearReceived();
-        start = Clock::now();
-        cpuStart = processCpuSeconds();
+        times.markStart();
     }
-
-    Clock::time_point start;
-    double cpuStart = 0;
-    bool started = false;
 };
 
 struct Exchange {
@@ -111,14 +78,10 @@ Exchange writeExchange() {
 bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
              const std::filesystem::path& dir) {
     sim::SimSetup s;
-    std::string error;
-    const std::string options = "identity=ITE2,itechip=8386,itereadus=" + std::to_string(readUs) +
-                                ",itewriteus=" + std::to_string(writeUs);
-    if (!sim::buildSimulation(options, s, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!simulate("identity=ITE2,itechip=8386,itereadus=" + std::to_string(readUs) +
+                      ",itewriteus=" + std::to_string(writeUs),
+                  s))
         return false;
-    }
-    s.ziv->setWireModel({true});
     const auto database = dir / kIteDatabaseName;
     std::ofstream(database, std::ios::binary)
         << "Bench board PD0=1 PD1=2 PD2=3 PD3=4 PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 "
@@ -126,17 +89,10 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
     TimingView view;
     view.ziv = s.ziv;
     view.file = dir / (writing ? "image.bin" : "dump.bin");
-    std::vector<std::uint8_t> image(kFlashKB * 1024);
-    for (std::uint32_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     if (writing)
-        std::ofstream(*view.file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()),
-                   static_cast<std::streamsize>(image.size()));
+        writeFile(*view.file, benchImage(kFlashKB * 1024));
 
     const Pauses pauses;
-    Clock::time_point end;
-    double cpuEnd = 0;
     bool succeeded = false;
     {
         IteWindowLogic logic(IteWindowDeps{s.driver, view, view, database});
@@ -151,8 +107,7 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
         view.startPrefix = writing ? "File loaded to buffer " : "Reading start...";
         writing ? logic.ITE_WRITE_BitBtnClick() : logic.ITE_READ_BitBtnClick();
         logic.waitForWorker();
-        end = Clock::now();
-        cpuEnd = processCpuSeconds();
+        view.times.markEnd();
         succeeded = logic.lastSucceeded() && view.started;
     }
     if (succeeded && !writing) {
@@ -168,8 +123,6 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
 
     const std::uint64_t hostBytes = s.ziv->receivedBytes().size();
     const Exchange e = writing ? writeExchange() : readExchange();
-    const double byteTime = 10.0 / link_settings::kBaudRate;
-    const double latency = link_settings::kLatencyTimerMs * 1e-3;
     // A 'w' chunk is half a 256-byte block on the controller.
     const double deviceTime =
         (std::uint64_t{kBlocks} * readUs + (writing ? std::uint64_t{kChunks} * writeUs / 2 : 0)) *
@@ -178,31 +131,23 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
         std::chrono::duration<double>(writing ? pauses.beforeErase + pauses.beforeVerify
                                               : pauses.settle + pauses.beforeRead)
             .count();
-    const double minimum =
-        (hostBytes + e.zivBytes) * byteTime + e.answers * latency + deviceTime + pauseTime;
-    const double wall = std::chrono::duration<double>(end - view.start).count();
-    const double cpu = cpuEnd - view.cpuStart;
-    std::printf(
-        "%-26s  bytes PC->ZIV %7llu  ZIV->PC %7llu  answers %5llu  pauses %4.0f ms  "
-        "wall %8.1f ms  minimum %8.1f ms  ratio %.3f  CPU %6.1f ms (%.1f %% of wall)\n",
-        writing ? "block erase, write, verify" : "read", static_cast<unsigned long long>(hostBytes),
-        static_cast<unsigned long long>(e.zivBytes), static_cast<unsigned long long>(e.answers),
-        pauseTime * 1e3, wall * 1e3, minimum * 1e3, wall / minimum, cpu * 1e3, 100.0 * cpu / wall);
+    printResult({26, writing ? "block erase, write, verify" : "read", hostBytes, e.zivBytes,
+                 e.answers, pauseTime, view.times.wall(),
+                 wireMinimum(hostBytes, e.zivBytes, e.answers, deviceTime) + pauseTime,
+                 view.times.cpu()});
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::uint32_t readUs = argc > 1 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 1000;
-    const std::uint32_t writeUs = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 3000;
-    const auto dir = std::filesystem::temp_directory_path() / "ite_bench";
-    std::filesystem::create_directories(dir);
-    std::printf(
-        "wire model: %u baud 8N1, latency timer %u ms; controller time: read %u us per "
-        "256-byte block, write %u us per 256 bytes\n",
-        link_settings::kBaudRate, unsigned{link_settings::kLatencyTimerMs}, readUs, writeUs);
-    const bool ok = runPass(false, readUs, writeUs, dir) && runPass(true, readUs, writeUs, dir);
-    std::filesystem::remove_all(dir);
-    return ok ? 0 : 1;
+    const std::uint32_t readUs = argOr(argc, argv, 1, 1000);
+    const std::uint32_t writeUs = argOr(argc, argv, 2, 3000);
+    const ScratchDir dir("ite_bench");
+    printWireModel();
+    std::printf("controller time: read %u us per 256-byte block, write %u us per 256 bytes\n",
+                readUs, writeUs);
+    return runPass(false, readUs, writeUs, dir.path) && runPass(true, readUs, writeUs, dir.path)
+               ? 0
+               : 1;
 }

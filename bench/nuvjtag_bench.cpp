@@ -7,34 +7,20 @@
 //   nuvjtag_bench [READ_US_PER_BLOCK [WRITE_US_PER_PAGE [ERASE_US_PER_SECTOR]]]
 //   (defaults 500, 1000 and 30000)
 
-#include <time.h>
-
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <optional>
 #include <string>
 
+#include "bench_support.h"
 #include "core/program_folder.h"
 #include "sim/nuv_jtag.h"
-#include "sim/sim_config.h"
 #include "tasks/nuvoton_jtag_form/nuv_logic.h"
 
 namespace {
 
 using namespace ziv;
-using Clock = std::chrono::steady_clock;
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using namespace ziv::bench;
 
 // What crossed the wire while counting: bytes each way, and the answers the PC waited for
 // (a write followed by a wait or a read), each of which the latency timer holds back.
@@ -130,35 +116,15 @@ bool startsWith(const std::string& line, const char* prefix) {
 }
 
 // Marks the start of the operation (the worker's first memo line) and its end (the worker
-// arming the message timer, its last step). Nothing is drawn; both dialogs answer `file`.
-class TimingView final : public NuvFormView, public WindowNavigator {
+// arming the message timer, its last step).
+class TimingView final : public QuietView<NuvFormView> {
 public:
     explicit TimingView(Traffic& traffic) : traffic_(traffic) {}
-    std::optional<std::filesystem::path> file;
-
-    void clearMemo() override {}
-    void setGaugeMax(std::int64_t) override {}
-    void setGaugeProgress(std::int64_t) override {}
-    void setGaugeColour(Rgb) override {}
-    std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec&) override {
-        return file;
-    }
-    std::optional<std::filesystem::path> askOpenFile(const FileDialogSpec&) override {
-        return file;
-    }
-    void showInformationBox(const std::string&) override {}
-    void continueOnViewThread(std::function<void()> step) override { step(); }
-    void showWindow(WindowId) override {}
-    void hideWindow(WindowId) override {}
-    void setButtonEnabled(ButtonId, bool) override {}
-    void showErrorBox(const std::string& t) override {
-        std::fprintf(stderr, "error box: %s\n", t.c_str());
-    }
+    PassTimes times;
 
     void addLine(const std::string& line) override {
         if (startsWith(line, nuv_text::kReading) || startsWith(line, nuv_text::kErasing)) {
-            start = Clock::now();
-            cpuStart = processCpuSeconds();
+            times.markStart();
             traffic_.counting = true;
         }
     }
@@ -166,12 +132,8 @@ public:
         if (!on || !traffic_.counting)
             return;
         traffic_.counting = false;
-        end = Clock::now();
-        cpuEnd = processCpuSeconds();
+        times.markEnd();
     }
-
-    Clock::time_point start, end;
-    double cpuStart = 0, cpuEnd = 0;
 
 private:
     Traffic& traffic_;
@@ -183,27 +145,17 @@ struct Times {
 
 bool runPass(bool writing, const Times& t, const std::filesystem::path& dir) {
     sim::SimSetup s;
-    std::string error;
-    const std::string options = "identity=NUV_EPM240,nuvreadus=" + std::to_string(t.readUs) +
-                                ",nuvwriteus=" + std::to_string(t.writeUs) +
-                                ",nuverasus=" + std::to_string(t.eraseUs);
-    if (!sim::buildSimulation(options, s, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!simulate("identity=NUV_EPM240,nuvreadus=" + std::to_string(t.readUs) + ",nuvwriteus=" +
+                      std::to_string(t.writeUs) + ",nuverasus=" + std::to_string(t.eraseUs),
+                  s))
         return false;
-    }
-    s.ziv->setWireModel({true});
     Traffic traffic;
     auto driver = std::make_shared<CountingDriver>(s.driver, traffic);
     TimingView view(traffic);
     view.file = dir / (writing ? "image.bin" : "dump.bin");
-    std::vector<std::uint8_t> image(nuv::kFlashSize);
-    for (std::uint32_t i = 0; i < nuv::kFlashSize; ++i)
-        image[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
-    if (writing) {
-        std::ofstream out(*view.file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()),
-                  static_cast<std::streamsize>(image.size()));
-    }
+    const std::vector<std::uint8_t> image = benchImage(nuv::kFlashSize);
+    if (writing)
+        writeFile(*view.file, image);
     NuvResult result = NuvResult::None;
     {
         // The vector file beside the program.
@@ -227,41 +179,29 @@ bool runPass(bool writing, const Times& t, const std::filesystem::path& dir) {
         return false;
     }
 
-    const double byteTime = 10.0 / link_settings::kBaudRate;
-    const double latency = link_settings::kLatencyTimerMs * 1e-3;
     const double deviceTime = (writing ? nuv::kSectorCount * t.eraseUs + nuv::kPageCount * t.writeUs
                                        : nuv::kPageCount * t.readUs) *
                               1e-6;
-    const double minimum = static_cast<double>(traffic.hostBytes + traffic.zivBytes) * byteTime +
-                           static_cast<double>(traffic.answers) * latency + deviceTime;
-    const double wall = std::chrono::duration<double>(view.end - view.start).count();
-    const double cpu = view.cpuEnd - view.cpuStart;
-    std::printf(
-        "%-16s  bytes PC->ZIV %7llu  ZIV->PC %7llu  answers %5llu  wall %8.1f ms  "
-        "minimum %8.1f ms  ratio %.3f  CPU %6.1f ms (%.1f %% of wall)\n",
-        writing ? "erase and write" : "read",
-        static_cast<unsigned long long>(traffic.hostBytes.load()),
-        static_cast<unsigned long long>(traffic.zivBytes.load()),
-        static_cast<unsigned long long>(traffic.answers.load()), wall * 1e3, minimum * 1e3,
-        wall / minimum, cpu * 1e3, 100.0 * cpu / wall);
+    printResult({16,
+                 writing ? "erase and write" : "read",
+                 traffic.hostBytes,
+                 traffic.zivBytes,
+                 traffic.answers.load(),
+                 {},
+                 view.times.wall(),
+                 wireMinimum(traffic.hostBytes, traffic.zivBytes, traffic.answers, deviceTime),
+                 view.times.cpu()});
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto arg = [&](int i, std::uint32_t fallback) {
-        return argc > i ? static_cast<std::uint32_t>(std::atoi(argv[i])) : fallback;
-    };
-    const Times t{arg(1, 500), arg(2, 1000), arg(3, 30000)};
-    const auto dir = std::filesystem::temp_directory_path() / "nuvjtag_bench";
-    std::filesystem::create_directories(dir);
-    std::printf(
-        "wire model: %u baud 8N1, latency timer %u ms; EC time: read %u us per block, "
-        "program %u us per page, erase %u us per sector\n",
-        link_settings::kBaudRate, unsigned{link_settings::kLatencyTimerMs}, t.readUs, t.writeUs,
-        t.eraseUs);
-    const bool ok = runPass(false, t, dir) && runPass(true, t, dir);
-    std::filesystem::remove_all(dir);
-    return ok ? 0 : 1;
+    const Times t{argOr(argc, argv, 1, 500), argOr(argc, argv, 2, 1000),
+                  argOr(argc, argv, 3, 30000)};
+    const ScratchDir dir("nuvjtag_bench");
+    printWireModel();
+    std::printf("EC time: read %u us per block, program %u us per page, erase %u us per sector\n",
+                t.readUs, t.writeUs, t.eraseUs);
+    return runPass(false, t, dir.path) && runPass(true, t, dir.path) ? 0 : 1;
 }
