@@ -214,14 +214,7 @@ void ReadThread_MEC16::readMain() {
         return;
     }
     closingRegisterWrites(link, c_.view, {"P104", "P105", "P106"}, c_.bounds);
-    const bool kept = c_.data.dump->commit();
-    if (!kept)
-        c_.view.addLine(dump_text::kWriteFailed);
-    mecSignal(link, kept ? "OK" : "ERROR", c_.bounds);
-    c_.data.succeeded = kept;
-    mecRelease(link, c_.bounds);
-    c_.view.addLine(mec_text::kCloseEn);
-    end(mec_text::kCurrentTime);
+    readSucceeded();
 }
 
 void ReadThread_MEC16::readInfo() {
@@ -258,6 +251,12 @@ void ReadThread_MEC16::readInfo() {
     link.sendByte(cmd::kStopStreaming);
     c_.view.addLine(mec_text::kReadInfoDone);
     closingRegisterWrites(link, c_.view, {"P110", "P111", "P112"}, c_.bounds);
+    readSucceeded();
+}
+
+// The dump is kept only when all of it reached the file; the signal says which.
+void ReadThread_MEC16::readSucceeded() {
+    ProgrammerLink& link = c_.link;
     const bool kept = c_.data.dump->commit();
     if (!kept)
         c_.view.addLine(dump_text::kWriteFailed);

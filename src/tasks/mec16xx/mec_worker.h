@@ -153,6 +153,7 @@ private:
     // line, an empty line and NONE.
     void end(const char* timePrefix);
     void readFailed(const char* code, bool releaseFirst);
+    void readSucceeded();
     void writeLost(const char* code);
     bool stopping() const { return c_.stop.stop_requested(); }
 
