@@ -13,6 +13,8 @@ bool isHelp(std::string_view word) {
     return word == "--help" || word == "-h";
 }
 
+constexpr std::string_view kVersion = "--version";
+
 // A file or task named like an option goes after "--"; a negative number is a value.
 bool looksLikeOption(std::string_view word) {
     return word.size() > 1 && word[0] == '-';
@@ -73,7 +75,8 @@ std::string actionList(const CommandRow& command) {
     return list;
 }
 
-// Help wins over everything else on the line; the command it describes is the one before it.
+// Help and the version win over everything else on the line, whichever comes first; the
+// command help describes is the one before it.
 bool findHelp(std::span<const std::string> line, std::span<const CommandRow> commands,
               Arguments& out) {
     const CommandRow* command = nullptr;
@@ -81,6 +84,10 @@ bool findHelp(std::span<const std::string> line, std::span<const CommandRow> com
         if (isHelp(line[i])) {
             out.command = command;
             out.help = true;
+            return true;
+        }
+        if (line[i] == kVersion) {
+            out.version = true;
             return true;
         }
         const OptionRow* global = findOption(globalOptions(), line[i]);

@@ -54,6 +54,8 @@ struct Arguments {
     // --help or -h was on the line: `command` is the one named before it, if any, and
     // nothing else was checked.
     bool help = false;
+    // --version was on the line (before any --help): nothing else was checked.
+    bool version = false;
 
     bool has(std::string_view option) const { return options.contains(option); }
     // Empty when the option was not given.

@@ -66,8 +66,8 @@ const CommandRow kCommands[] = {
       {"write", {"FILE"}, {kTypeA}}},
      runNuvJtag},
     {"ite",
-     "ite list | apply --entry N [--reverse] | check --entry N | read FILE --entry N |\n"
-     "    write FILE --entry N [--chip-erase]   [--russian]\n"
+     "ite [--russian] list | apply --entry N [--reverse] | check --entry N\n"
+     "  ite [--russian] read FILE --entry N | write FILE --entry N [--chip-erase]\n"
      "                          ITE: the motherboard list of \"MB connection ITE.txt\" (entry 1\n"
      "                          is the external board), then select, Apply settings, Check\n"
      "                          connection and the action; the English log, or the Russian one",
@@ -103,7 +103,7 @@ void printHelp(std::ostream& out) {
     for (const auto& c : kCommands) out << "  " << c.usage << '\n';
     out << "\nOptions may come anywhere on the line; \"--\" ends them, so that a FILE may\n"
            "start with a dash (kb90 read -- --odd-name.bin). --help or -h after a command\n"
-           "prints that command's usage.\n";
+           "prints that command's usage; --version prints the version.\n";
     out << "\nTask captions for start:\n  " << taskCaptionList() << "\n\n"
         << "Drivers (--driver, or the ZIV_DRIVER environment variable; default serial):\n"
            "  sim                   the simulated ZIV, set up by --sim or ZIV_SIM\n"
@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
         else
             std::cerr << "See ziv-cli --help.\n";
         return kExitUsage;
+    }
+    if (args.version) {
+        std::cout << "ziv-cli " << ZIV_VERSION << '\n';
+        return kExitOk;
     }
     if (args.help) {
         if (args.command)

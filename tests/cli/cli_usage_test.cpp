@@ -88,6 +88,38 @@ TEST_F(ZivCliLine, HelpPrintsUsageAndTouchesNothing) {
     }
 }
 
+// --version prints "ziv-cli VERSION" alone (the man page is made from it) and, like help, wins
+// over a wrong line and touches nothing; after "--" it is a file name.
+TEST_F(ZivCliLine, VersionPrintsTheProjectVersionAndTouchesNothing) {
+    const std::string version = std::string("ziv-cli ") + ZIV_VERSION + "\n";
+    struct Case {
+        const char* args;
+        const char* out;  // the first line printed; empty: the version
+    } cases[] = {
+        {"--version", ""},
+        {"kb90 read x.bin --version", ""},
+        {"frobnicate --zentabb --version", ""},
+        {"--version --help", ""},
+        {"--help --version", kWholeUsage},
+        {"kb90 -h --version", kKb90Usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const test::SplitRun r = run(std::string("--sim bogus=1 ") + c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        if (*c.out)
+            EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+        else
+            EXPECT_EQ(r.out, version);
+        EXPECT_EQ(filesLeft(), std::set<std::string>{});
+    }
+    const test::SplitRun operand = run("--driver sim kb90 read -- --version");
+    EXPECT_EQ(operand.status, 0) << operand.out << operand.err;
+    EXPECT_NE(operand.out, version);
+    EXPECT_EQ(filesLeft(), std::set<std::string>{"--version"});
+}
+
 // Every usage error says what is wrong in one line on standard error and exits 2, before any
 // device is touched: the simulated machine without devices would print its memo line, the
 // missing serial port its reason, and Start its log.

@@ -1,0 +1,138 @@
+#!/bin/sh
+# The installed tree works away from the build: cmake --install into a temporary prefix, then
+# the programs run through their links in bin/ and find the files of their folder, and the
+# launcher seeds a user's folder and starts the desktop program there, or says why not.
+#   install_test.sh BUILD_DIR VERSION
+set -u
+build=$1
+version=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+prefix=$tmp/usr
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+programs=$prefix/lib/tarvelund-ziv
+
+# Each program in bin/ is a link to the real executable in the program folder.
+for program in tarvelund-ziv ziv-cli ziv-sim; do
+    link=$prefix/bin/$program
+    [ -L "$link" ] || fail "bin/$program is not a link"
+    [ "$(readlink -f "$link")" = "$(readlink -f "$programs/$program")" ] ||
+        fail "bin/$program leads to $(readlink -f "$link")"
+    [ -x "$programs/$program" ] || fail "$program is not in lib/tarvelund-ziv"
+done
+for file in ENE_EDID_KB.hex M88_jtag.hex ITE2_PROJ_M88.hex M88_NPCE288.hex \
+    M328_EPM240_v19.vss NUVOTON.vss; do
+    [ -f "$programs/$file" ] || fail "$file is not beside the programs"
+done
+[ ! -e "$programs/ziv-demo-images" ] || fail "the demo image generator was installed"
+
+out=$("$prefix/bin/ziv-cli" --version)
+[ "$out" = "ziv-cli $version" ] || fail "ziv-cli --version says '$out'"
+
+# From an empty working directory: a V42 ZIV must be re-flashed for the KB90xx task, with
+# the image found beside the real ziv-cli (the link's folder holds none); the wiring comes
+# from the sample database reached from the program folder.
+work=$tmp/work
+mkdir "$work"
+out=$(cd "$work" && "$prefix/bin/ziv-cli" --sim identity=V42 start "ENE KB90XX" 2>&1) ||
+    fail "start through the link failed: $out"
+case "$out" in
+*"Task window opens: TKB901X_forms"*) ;;
+*) fail "start through the link did not open the task: $out" ;;
+esac
+out=$(cd "$work" && "$prefix/bin/ziv-cli" --driver sim kb90 wiring --entry 1 --cable 30 2>&1)
+case "$out" in
+*"Please connect GND and:"*) ;;
+*) fail "the sample ENE database was not found beside ziv-cli: $out" ;;
+esac
+left=$(cd "$work" && find . -mindepth 1 ! -name Start_log.txt)
+[ -z "$left" ] || fail "ziv-cli left files: $left"
+
+# ---- the launcher ----
+launch=$prefix/bin/tarvelund-ziv-launch
+ene="MB connection ENE.txt"
+ite="MB connection ITE.txt"
+samples=$prefix/share/tarvelund-ziv
+
+# Runs the launcher with a clean environment plus the given settings; the desktop program,
+# offscreen on the simulated ZIV, is stopped after a while: status 124 means it was running.
+run_launcher() {
+    env -i PATH="$PATH" QT_QPA_PLATFORM=offscreen ZIV_DRIVER=sim "$@" \
+        timeout 2 "$launch" >"$tmp/launch.out" 2>"$tmp/launch.err"
+}
+expect_started() {
+    [ "$1" -eq 124 ] || fail "$2: the program did not keep running (status $1): $(cat "$tmp/launch.err")"
+}
+# A refusal: status 1, the folder named on standard error, the program never started.
+expect_refused() {
+    [ "$1" -eq 1 ] || fail "$3: status $1, not 1"
+    grep -q "^tarvelund-ziv-launch: .*$2" "$tmp/launch.err" ||
+        fail "$3: the message does not say '$2': $(cat "$tmp/launch.err")"
+}
+
+# First run: the folder is made under XDG_DATA_HOME and gets both samples.
+data=$tmp/data
+run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$data"
+expect_started $? "first run"
+for db in "$ene" "$ite"; do
+    cmp -s "$samples/$db" "$data/tarvelund-ziv/$db" || fail "first run: $db not seeded"
+done
+[ ! -e "$tmp/nohome" ] || fail "first run: made HOME although XDG_DATA_HOME was set"
+
+# The user's files are kept: an edited database, and a link even when it leads nowhere; a
+# missing one is seeded again.
+echo "MY-BOARD KSO3=1 KSI4=2 KSI7=3 KSI6=4 KSI5=5" >"$data/tarvelund-ziv/$ene"
+rm "$data/tarvelund-ziv/$ite"
+ln -s "$tmp/elsewhere.txt" "$data/tarvelund-ziv/$ite"
+run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$data"
+expect_started $? "second run"
+grep -q "^MY-BOARD" "$data/tarvelund-ziv/$ene" || fail "second run: the user's $ene was overwritten"
+[ -L "$data/tarvelund-ziv/$ite" ] && [ ! -e "$tmp/elsewhere.txt" ] ||
+    fail "second run: the user's link $ite was replaced or followed"
+rm "$data/tarvelund-ziv/$ite"
+run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$data"
+expect_started $? "third run"
+cmp -s "$samples/$ite" "$data/tarvelund-ziv/$ite" || fail "third run: $ite not seeded again"
+
+# Without XDG_DATA_HOME, or with a relative one, the folder is ~/.local/share/tarvelund-ziv.
+for xdg in "" "XDG_DATA_HOME=relative/data"; do
+    home=$tmp/home-${xdg:+relative}
+    mkdir "$home"
+    run_launcher HOME="$home" $xdg
+    expect_started $? "HOME only ($xdg)"
+    [ -f "$home/.local/share/tarvelund-ziv/$ene" ] || fail "HOME only ($xdg): nothing seeded"
+done
+
+# Careless settings: each is refused with its reason.
+: >"$tmp/a-file"
+mkdir -p "$tmp/taken"
+: >"$tmp/taken/tarvelund-ziv"
+run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$tmp/taken"
+expect_refused $? "$tmp/taken/tarvelund-ziv exists but is not a folder" "folder is a file"
+[ -f "$tmp/taken/tarvelund-ziv" ] && [ ! -s "$tmp/taken/tarvelund-ziv" ] ||
+    fail "folder is a file: the file was changed"
+run_launcher HOME="$tmp/a-file/home"
+expect_refused $? "cannot make the folder $tmp/a-file/home/.local/share/tarvelund-ziv" \
+    "HOME under a file"
+run_launcher
+expect_refused $? "neither HOME nor XDG_DATA_HOME is set" "no HOME"
+# Write permission means nothing to root, so this case needs a normal user.
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir -p "$tmp/locked"
+    chmod a-w "$tmp/locked"
+    run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$tmp/locked"
+    expect_refused $? "cannot make the folder" "unwritable data folder"
+    chmod u+w "$tmp/locked"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed" >&2
+    exit 1
+fi
+echo "installed tree: all checks passed"
