@@ -67,10 +67,12 @@ const CommandRow kCommands[] = {
      runNuvJtag},
     {"ite",
      "ite [--russian] list | apply --entry N [--reverse] | check --entry N\n"
-     "  ite [--russian] read FILE --entry N | write FILE --entry N [--chip-erase]\n"
      "                          ITE: the motherboard list of \"MB connection ITE.txt\" (entry 1\n"
      "                          is the external board), then select, Apply settings, Check\n"
-     "                          connection and the action; the English log, or the Russian one",
+     "                          connection; the English log, or the Russian one\n"
+     "  ite [--russian] read FILE --entry N | write FILE --entry N [--chip-erase]\n"
+     "                          the same, then read the flash into FILE, or write FILE and\n"
+     "                          verify it (erasing block by block, or the whole chip)",
      {{"list", {}, {kRussian}},
       {"apply", {}, {kEntry, {"--reverse"}, kRussian}},
       {"check", {}, {kEntry, kRussian}},

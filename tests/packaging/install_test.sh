@@ -117,6 +117,8 @@ run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$tmp/taken"
 expect_refused $? "$tmp/taken/tarvelund-ziv exists but is not a folder" "folder is a file"
 [ -f "$tmp/taken/tarvelund-ziv" ] && [ ! -s "$tmp/taken/tarvelund-ziv" ] ||
     fail "folder is a file: the file was changed"
+run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$tmp/a-file"
+expect_refused $? "$tmp/a-file is not a folder" "data folder is a file"
 run_launcher HOME="$tmp/a-file/home"
 expect_refused $? "cannot make the folder $tmp/a-file/home/.local/share/tarvelund-ziv" \
     "HOME under a file"
