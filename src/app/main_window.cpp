@@ -47,8 +47,9 @@ TForm1::TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
     layout->addWidget(Exit, 0, Qt::AlignRight);
     setFixedSize(460, 110);
 
+    const auto images = firmwareFolder(driver->simulated());
     logic_ = std::make_unique<MainWindowLogic>(
-        MainWindowDeps{std::move(driver), *this, update, navigator, StartLog(), programFolder()});
+        MainWindowDeps{std::move(driver), *this, update, navigator, StartLog(), images});
 
     connect(MAIN_SELECTOR, &QComboBox::currentIndexChanged, this,
             [this](int index) { logic_->setSelectorIndex(index); });

@@ -30,6 +30,7 @@ public:
         return driver_.openFailure(index);
     }
     std::string name() const override { return driver_.name(); }
+    bool simulated() const override { return driver_.simulated(); }
 
 private:
     FtdiDriver& driver_;

@@ -150,8 +150,8 @@ int runStart(CommandContext& c) {
         return c.usageError("unknown task '" + task + "' (" + taskCaptionList() + ")");
     ConsoleStartViews views(c.console);
     UpdateWindowLogic update(views, views);
-    MainWindowLogic main(
-        MainWindowDeps{c.driver, views, views, views, StartLog(), programFolder()});
+    MainWindowLogic main(MainWindowDeps{c.driver, views, views, views, StartLog(),
+                                        firmwareFolder(c.driver->simulated())});
     views.bind(&main, &update);
     main.selectCaption(task);
     main.MAIN_CONNECTClick();

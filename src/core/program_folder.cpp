@@ -12,4 +12,20 @@ std::filesystem::path programFolder() {
     return exe.parent_path();
 }
 
+std::filesystem::path firmwareFolder(bool simulatedZiv) {
+    const auto programs = programFolder();
+#ifdef ZIV_DEMO_FIRMWARE_FROM_PROGRAMS
+    if (simulatedZiv) {
+        // In the build tree the demo images sit beside the programs and this folder is absent.
+        std::error_code ec;
+        const auto demo = programs / ZIV_DEMO_FIRMWARE_FROM_PROGRAMS;
+        if (std::filesystem::is_directory(demo, ec))
+            return demo.lexically_normal();
+    }
+#else
+    (void)simulatedZiv;
+#endif
+    return programs;
+}
+
 }  // namespace ziv

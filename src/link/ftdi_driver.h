@@ -87,6 +87,8 @@ public:
     virtual std::string openFailure(std::uint32_t index) const = 0;
     // A short human-readable name of the backend, for diagnostics only.
     virtual std::string name() const = 0;
+    // True only for the simulated ZIV inside the program: nothing it is sent reaches hardware.
+    virtual bool simulated() const { return false; }
 };
 
 }  // namespace ziv

@@ -32,6 +32,7 @@ public:
     FtStatus open(std::uint32_t index, std::unique_ptr<FtdiDevice>& device) override;
     std::string openFailure(std::uint32_t index) const override;
     std::string name() const override { return "sim"; }
+    bool simulated() const override { return true; }
 
 private:
     struct Entry {

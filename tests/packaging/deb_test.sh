@@ -50,9 +50,12 @@ for program in tarvelund-ziv ziv-cli ziv-sim; do
     has "l ./usr/bin/$program -> ../lib/tarvelund-ziv/$program"
 done
 has "- ./usr/bin/tarvelund-ziv-launch"
+has "- $lib/NUVOTON.vss"
+# The demo images are never where a real ZIV's update looks for firmware.
 for file in ENE_EDID_KB.hex M88_jtag.hex ITE2_PROJ_M88.hex M88_NPCE288.hex \
-    M328_EPM240_v19.vss NUVOTON.vss; do
-    has "- $lib/$file"
+    M328_EPM240_v19.vss; do
+    has "- ./usr/share/tarvelund-ziv/demo-firmware/$file"
+    grep -qF -- "$lib/$file" "$tmp/contents" && fail "$file is in the program folder"
 done
 for db in "MB connection ENE.txt" "MB connection ITE.txt"; do
     has "- ./usr/share/tarvelund-ziv/$db"

@@ -26,18 +26,21 @@ for program in tarvelund-ziv ziv-cli ziv-sim; do
         fail "bin/$program leads to $(readlink -f "$link")"
     [ -x "$programs/$program" ] || fail "$program is not in lib/tarvelund-ziv"
 done
+[ -f "$programs/NUVOTON.vss" ] || fail "NUVOTON.vss is not beside the programs"
+demo=$prefix/share/tarvelund-ziv/demo-firmware
 for file in ENE_EDID_KB.hex M88_jtag.hex ITE2_PROJ_M88.hex M88_NPCE288.hex \
-    M328_EPM240_v19.vss NUVOTON.vss; do
-    [ -f "$programs/$file" ] || fail "$file is not beside the programs"
+    M328_EPM240_v19.vss; do
+    [ -f "$demo/$file" ] || fail "$file is not among the demo images"
+    [ ! -e "$programs/$file" ] || fail "$file is in the program folder, where a real ZIV gets it"
 done
 [ ! -e "$programs/ziv-demo-images" ] || fail "the demo image generator was installed"
 
 out=$("$prefix/bin/ziv-cli" --version)
 [ "$out" = "ziv-cli $version" ] || fail "ziv-cli --version says '$out'"
 
-# From an empty working directory: a V42 ZIV must be re-flashed for the KB90xx task, with
-# the image found beside the real ziv-cli (the link's folder holds none); the wiring comes
-# from the sample database reached from the program folder.
+# From an empty working directory: a simulated V42 ZIV must be re-flashed for the KB90xx
+# task, with the demo image found apart from the program folder; the wiring comes from the
+# sample database reached from the program folder.
 work=$tmp/work
 mkdir "$work"
 out=$(cd "$work" && "$prefix/bin/ziv-cli" --sim identity=V42 start "ENE KB90XX" 2>&1) ||
@@ -46,6 +49,33 @@ case "$out" in
 *"Task window opens: TKB901X_forms"*) ;;
 *) fail "start through the link did not open the task: $out" ;;
 esac
+# A ZIV reached through a port (here ziv-sim's pseudo-terminal, as a real one would be) is
+# never sent a demo image: Start names the missing firmware file and stops.
+"$prefix/bin/ziv-sim" identity=V42 >"$tmp/sim.out" 2>&1 &
+sim=$!
+pty=""
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    pty=$(head -n 1 "$tmp/sim.out" | grep -o '^/dev/[^ ]*' || true)
+    [ -n "$pty" ] && break
+    sleep 0.2
+done
+if [ -z "$pty" ]; then
+    fail "ziv-sim printed no port: $(cat "$tmp/sim.out")"
+else
+    out=$(cd "$work" && "$prefix/bin/ziv-cli" --driver "serial:$pty" start "ENE KB90XX" 2>&1)
+    status=$?
+    [ "$status" -eq 1 ] || fail "start on a port with the images missing exited $status: $out"
+    case "$out" in
+    *"Not found .hex file -> $programs/ENE_EDID_KB.hex"*) ;;
+    *) fail "start on a port did not name the missing image: $out" ;;
+    esac
+    case "$out" in
+    *"Command go to BOOT"*) fail "start on a port went to the bootloader: $out" ;;
+    esac
+fi
+kill "$sim" 2>/dev/null
+wait "$sim" 2>/dev/null
+
 out=$(cd "$work" && "$prefix/bin/ziv-cli" --driver sim kb90 wiring --entry 1 --cable 30 2>&1)
 case "$out" in
 *"Please connect GND and:"*) ;;
