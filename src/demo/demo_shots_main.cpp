@@ -97,7 +97,8 @@ public:
         const fs::path file = dir_ / (name + ".png");
         if (!window.grab().save(QString::fromStdString(file.string()), "PNG"))
             return failed(name, "the screenshot could not be saved as " + file.string());
-        std::cout << "Screenshot of the " << name << " window: " << file.string() << '\n';
+        std::cout << "Screenshot of " << window.objectName().toStdString() << " (\""
+                  << window.windowTitle().toStdString() << "\"): " << file.string() << '\n';
         return true;
     }
 
