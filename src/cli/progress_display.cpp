@@ -129,9 +129,10 @@ void ProgressDisplay::draw() {
     const std::size_t width = std::max<std::size_t>(width_(), 2) - 1;
     const std::string line = progressLine(figures(), width);
     err_ << '\r' << line;
-    // Spaces over what a longer line before left on the row.
-    if (line.size() < drawnLength_)
-        err_ << std::string(drawnLength_ - line.size(), ' ');
+    // Spaces over what a longer line before left on the row, within the width now.
+    const std::size_t blank = std::min(drawnLength_, width);
+    if (line.size() < blank)
+        err_ << std::string(blank - line.size(), ' ');
     err_ << std::flush;
     drawnLength_ = line.size();
     drawnAt_ = clock_();
