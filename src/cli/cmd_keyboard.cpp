@@ -34,8 +34,8 @@ public:
     void setShapeColour(int key, Rgb c) override {
         const keyboard::LinePair p = keyboard::pairOfKey(key);
         console_.answer("(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") key " +
-                      std::to_string(key) + " " + colourName(c) +
-                      (c == colour::kBlack ? " (hidden)" : ""));
+                        std::to_string(key) + " " + colourName(c) +
+                        (c == colour::kBlack ? " (hidden)" : ""));
     }
     void setAllShapesColour(Rgb colour) override {
         console_.line(std::string("All keys ") + colourName(colour));

@@ -17,7 +17,7 @@ public:
         if (colour == colour::kBlack)
             return;
         console_.answer(std::string(shape == MecShape::Fwp ? "FWP: " : "Boot_Lock: ") +
-                      colourName(colour));
+                        colourName(colour));
     }
 };
 

@@ -65,10 +65,9 @@ public:
     // a version-3 ZIV takes its image in blocks, a bootloader counts the image's bytes.
     void setGaugeMax(std::int64_t max) override {
         const bool blocks = identityContains(main_->link().FirmwareIdentity, kVersion3Identity);
-        console_.setGaugePhases(
-            {0,
-             {{colour::kBlue, progress_word::kUpdating, 0,
-               blocks ? static_cast<std::int64_t>(kVersion3BlockSize) : 1}}});
+        console_.setGaugePhases({0,
+                                 {{colour::kBlue, progress_word::kUpdating, 0,
+                                   blocks ? static_cast<std::int64_t>(kVersion3BlockSize) : 1}}});
         console_.setGaugeMax(max);
     }
     void setGaugeProgress(std::int64_t progress) override { console_.setGaugeProgress(progress); }

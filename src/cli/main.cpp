@@ -159,7 +159,7 @@ OperationResult operationResult(const Arguments& args, int status, bool interrup
     result.what = std::string(args.command->name);
     if (!args.action->name.empty())
         result.what += " " + std::string(args.action->name);
-    result.outcome = interrupted          ? Outcome::Interrupted
+    result.outcome = interrupted         ? Outcome::Interrupted
                      : status == kExitOk ? Outcome::Ok
                                          : Outcome::Failed;
     const auto& operands = args.action->operands;

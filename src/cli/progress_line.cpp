@@ -103,9 +103,9 @@ std::string joined(std::string text, const std::vector<std::string>& parts, std:
 
 std::string bar(const ProgressFigures& f, std::size_t inside) {
     const std::size_t full =
-        f.max > 0 ? static_cast<std::size_t>(shownPosition(f) * static_cast<std::int64_t>(inside) /
-                                             f.max)
-                  : 0;
+        f.max > 0
+            ? static_cast<std::size_t>(shownPosition(f) * static_cast<std::int64_t>(inside) / f.max)
+            : 0;
     return "[" + std::string(full, '#') + std::string(inside - full, '.') + "]";
 }
 
@@ -139,8 +139,8 @@ std::string plainProgressLine(const ProgressFigures& f) {
 
 std::string resultLine(const OperationResult& r) {
     static constexpr const char* kOutcomeWords[] = {"ok", "failed", "interrupted"};
-    std::string line = std::string(kResultPrefix) + r.what + " " +
-                       kOutcomeWords[static_cast<int>(r.outcome)];
+    std::string line =
+        std::string(kResultPrefix) + r.what + " " + kOutcomeWords[static_cast<int>(r.outcome)];
     if (r.file)
         line += ", " + *r.file +
                 (r.size ? " " + std::to_string(*r.size) + " bytes" : std::string(" absent"));

@@ -32,8 +32,8 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
          "Current version of FW -> ENE_EDID_KB\nUser select -> EDID lcd\n"
          "Task window opens: TEDID_form\n",
          0, "start ok"},
-        {"--sim devices=0 start \"EDID lcd\"", "error box: ZIV not connected to the USB port!\n",
-         1, "start failed"},
+        {"--sim devices=0 start \"EDID lcd\"", "error box: ZIV not connected to the USB port!\n", 1,
+         "start failed"},
         {"--sim identity=M328_EPM240_v18 start ITE",
          "information box: Sorry. \nFor ZIV version 3 please use programm version 5.XX or "
          "higher!\n",

@@ -72,8 +72,8 @@ TEST_F(ConsoleProgress, TerminalRedrawsOneRowThatOtherLinesNeverShare) {
     // A memo line first shows the row as far as the gauge got, then ends it.
     view.addLine("Lost!");
     const std::string lost = t.screen.str();
-    EXPECT_TRUE(lost.ends_with(
-        "\rreading  55% [##########.........] 55.0/100.0 KiB 42.9 KiB/s\nLost!\n"))
+    EXPECT_TRUE(
+        lost.ends_with("\rreading  55% [##########.........] 55.0/100.0 KiB 42.9 KiB/s\nLost!\n"))
         << lost;
     // The phase goes on below the memo line; the full gauge is drawn however soon it comes.
     t.now += 1ms;
@@ -105,8 +105,7 @@ TEST_F(ConsoleProgress, ColourChangeStartsANewRow) {
     EXPECT_EQ(rows(t.screen.str()),
               (std::vector<std::string>{
                   "writing 100% [#################] 100.0/100.0 KiB 100.0 KiB/s",
-                  "verifying  20% [###.............] 20.0/100.0 KiB",
-                  "Verified."}));
+                  "verifying  20% [###.............] 20.0/100.0 KiB", "Verified."}));
     // A hundred steps a second apart by 10 ms: drawn at most every 100 ms, and at the end.
     const std::string written = t.screen.str().substr(0, t.screen.str().find('\n'));
     const auto redraws = std::count(written.begin(), written.end(), '\r');
@@ -177,11 +176,11 @@ TEST_F(ConsoleProgress, ForcedProgressPrintsPlainLinesAtEachTenth) {
     std::vector<std::string> lines;
     std::istringstream in(err.str());
     for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, 14));
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "reading  10% 1", "reading  20% 2", "reading  30% 3", "reading  40% 4",
-                         "reading  50% 5", "reading  60% 6", "reading  70% 7", "reading  80% 8",
-                         "reading  90% 9", "reading 100% 1", "verifying  35%", "verifying  70%",
-                         "verifying 100%"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"reading  10% 1", "reading  20% 2", "reading  30% 3",
+                                               "reading  40% 4", "reading  50% 5", "reading  60% 6",
+                                               "reading  70% 7", "reading  80% 8", "reading  90% 9",
+                                               "reading 100% 1", "verifying  35%", "verifying  70%",
+                                               "verifying 100%"}));
     EXPECT_EQ(err.str().substr(0, err.str().find('\n')),
               "reading  10% 10.0/100.0 KiB 10.0 KiB/s 0:09 left");
     EXPECT_EQ(err.str().find('\r'), std::string::npos);
@@ -202,8 +201,9 @@ TEST_F(ConsoleProgress, QuietKeepsErrorsAnswersAndTheResult) {
     view.systemReason("/dev/ttyUSB0: Permission denied");
     console.answer("V42");
     console.result({"kb90 read", Outcome::Failed, "dump.bin", std::nullopt, 0.4s});
-    EXPECT_EQ(t.out.str(),
-              "error box: Error open file!\nV42\nresult: kb90 read failed, dump.bin absent, 0.4 s\n");
+    EXPECT_EQ(
+        t.out.str(),
+        "error box: Error open file!\nV42\nresult: kb90 read failed, dump.bin absent, 0.4 s\n");
     EXPECT_EQ(err.str(), "/dev/ttyUSB0: Permission denied\n");
 }
 

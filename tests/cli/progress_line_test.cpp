@@ -99,12 +99,14 @@ TEST(ResultLine, OneShapeForEveryOutcome) {
          "result: kb90 read failed, dump.bin absent, 0.4 s"},
         {{"npce write", Outcome::Interrupted, "image.bin", 100, 12.06s},
          "result: npce write interrupted, image.bin 100 bytes, 12.1 s"},
-        {{"identify", Outcome::Ok, std::nullopt, std::nullopt, 0.05s}, "result: identify ok, 0.1 s"},
+        {{"identify", Outcome::Ok, std::nullopt, std::nullopt, 0.05s},
+         "result: identify ok, 0.1 s"},
         {{"mec erase", Outcome::Failed, std::nullopt, std::nullopt, 65.0s},
          "result: mec erase failed, 65.0 s"},
     };
     const std::regex shape(
-        "result: [a-z0-9 ]+ (ok|failed|interrupted)(, .+ ([0-9]+ bytes|absent))?, [0-9]+\\.[0-9] s");
+        "result: [a-z0-9 ]+ (ok|failed|interrupted)(, .+ ([0-9]+ bytes|absent))?, [0-9]+\\.[0-9] "
+        "s");
     for (const auto& c : cases) {
         EXPECT_EQ(resultLine(c.result), c.line);
         EXPECT_TRUE(std::regex_match(resultLine(c.result), shape)) << c.line;
