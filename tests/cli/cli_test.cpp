@@ -107,7 +107,8 @@ TEST(ZivCli, HelpDocumentsCommandsDriversAndSimulatorOptions) {
     const CommandRun r = runZivCli("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"devices", "identify", "start TASK", "ZIV_DRIVER", "serial:PATH",
-                             "libftdi", "identity=TEXT", "noopen=I"})
+                             "libftdi", "identity=TEXT", "noopen=I", "--quiet", "--progress",
+                             "result: WHAT ok|failed|interrupted"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
