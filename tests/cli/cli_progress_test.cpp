@@ -133,6 +133,7 @@ TEST(CliProgress, EveryGaugeOfEveryFamilyShowsOnATerminal) {
     struct Case {
         const char* args;
         std::vector<std::string> rows;
+        int status = 0;  // script -e passes the tool's on
     } cases[] = {
         {"--driver sim kb90 read f.bin", {"reading 100%"}},
         {"--driver sim kb90 write f.bin", {"writing 100%", "verifying 100%"}},
@@ -151,13 +152,14 @@ TEST(CliProgress, EveryGaugeOfEveryFamilyShowsOnATerminal) {
         {"--sim identity=V42,reset=100 start ITE", {"updating the ZIV 100%"}},
         {"--sim identity=M328_EPM240_v18,reset=100 start 'MEC jtag'", {"updating the ZIV 100%"}},
         // A lost link ends the row where the gauge stood: block 3 of 512.
-        {"--sim kb90lost=read:3 kb90 read lost.bin", {"reading   0%"}},
+        {"--sim kb90lost=read:3 kb90 read lost.bin", {"reading   0%"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const test::CommandRun run =
             test::runCommand("COLUMNS=100 script -qec \"'" + std::string(ZIV_BIN_DIR) +
                              "/ziv-cli' " + c.args + "\" /dev/null");
+        EXPECT_EQ(run.status, c.status) << run.out;
         const Screen screen = readScreen(run.out);
         EXPECT_EQ(screen.progressRows, c.rows) << run.out;
         EXPECT_EQ(screen.sharedRows, std::vector<std::string>{}) << run.out;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/console.h"
@@ -220,6 +221,35 @@ TEST_F(ConsoleProgress, ResultLineForSuccessAndFailure) {
               (std::vector<std::string>{"reading 100% [#################] 100.0/100.0 KiB",
                                         "result: kb90 read ok, dump.bin 131072 bytes, 2.3 s",
                                         "result: kb90 write failed, image.bin 100 bytes, 1.0 s"}));
+}
+
+// A worker moves the gauge while the view's thread writes memo lines: each keeps to its own
+// rows, whole.
+TEST_F(ConsoleProgress, WorkerGaugeAndMemoLinesFromAnotherThreadNeverShareARow) {
+    ConsoleOptions options;
+    options.progress = ProgressMode::Terminal;
+    options.width = [] { return std::size_t{61}; };
+    Console console(t.screen, t.screen, options);
+    ConsoleTaskView view(console);
+    console.setGaugePhases(kSmallFlash);
+    view.setGaugeColour(colour::kGreen);
+    std::thread worker([&] {
+        for (int round = 0; round < 20; ++round)
+            for (int step = 1; step <= 100; ++step) view.setGaugeProgress(step);
+    });
+    for (int i = 0; i < 200; ++i) view.addLine("memo " + std::to_string(i));
+    worker.join();
+    view.addLine("end");
+    int memo = 0;
+    std::istringstream screen(t.screen.str());
+    for (std::string row; std::getline(screen, row);) {
+        if (row.starts_with("\r")) {
+            EXPECT_TRUE(rows(row).front().starts_with("reading ")) << row;
+        } else if (row != "end") {
+            EXPECT_EQ(row, "memo " + std::to_string(memo++));
+        }
+    }
+    EXPECT_EQ(memo, 200);
 }
 
 }  // namespace
