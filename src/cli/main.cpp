@@ -164,7 +164,7 @@ OperationResult operationResult(const Arguments& args, int status, bool interrup
                                          : Outcome::Failed;
     const auto& operands = args.action->operands;
     for (std::size_t i = 0; i < operands.size() && i < args.operands.size(); ++i) {
-        if (operands[i] != "FILE")
+        if (operands[i] != kFileOperand)
             continue;
         result.file = args.operands[i];
         std::error_code error;
