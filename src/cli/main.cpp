@@ -10,6 +10,7 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "core/dump_file.h"
 #include "drivers/driver_select.h"
 #include "sim/sim_config.h"
 
@@ -120,10 +121,10 @@ void printHelp(std::ostream& out) {
            "  \"error box: ...\" and \"information box: ...\", then one result line:\n"
            "    result: WHAT ok|failed|interrupted[, FILE SIZE bytes|, FILE absent], SECONDS s\n"
            "  e.g. \"result: kb90 read ok, dump.bin 131072 bytes, 2.3 s\" (FILE and its size as\n"
-           "  it is afterwards; no result line after a usage error). Standard error has the\n"
-           "  system's reasons, the tool's own messages and, when it is a terminal, a progress\n"
-           "  line for every operation the window shows on its gauge (the phase, a bar, the\n"
-           "  percentage, bytes done, speed and time left).\n"
+           "  it is afterwards, or the FILE.partial a failed read kept; no result line after a\n"
+           "  usage error). Standard error has the system's reasons, the tool's own messages\n"
+           "  and, when it is a terminal, a progress line for every operation the window shows\n"
+           "  on its gauge (the phase, a bar, the percentage, bytes done, speed and time left).\n"
            "  --quiet      leave out the memo lines and information boxes: error boxes, what\n"
            "               the command was asked to print (the identity, the ITE list, the\n"
            "               wiring text, the protection state, the keys a scan reports, the\n"
@@ -153,8 +154,21 @@ ConsoleOptions consoleOptions(const Arguments& args) {
     return options;
 }
 
-// What was done, how it ended, and the FILE of the line as it is now.
-OperationResult operationResult(const Arguments& args, int status, bool interrupted) {
+// A NAME.partial this run kept; one left by an earlier run does not count. File times come
+// from the kernel's coarse clock, which may lag the start a little.
+bool keptThisRun(const std::filesystem::path& path, std::filesystem::file_time_type started) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    const auto written = std::filesystem::last_write_time(path, error);
+    return !error && written >= started - std::chrono::seconds(1);
+}
+
+// What was done, how it ended, and the FILE of the line as it is now; when the operation did
+// not succeed and kept what it read as NAME.partial, that file, so that even --quiet says
+// where the bytes went.
+OperationResult operationResult(const Arguments& args, int status, bool interrupted,
+                                std::filesystem::file_time_type started) {
     OperationResult result;
     result.what = std::string(args.command->name);
     if (!args.action->name.empty())
@@ -166,10 +180,13 @@ OperationResult operationResult(const Arguments& args, int status, bool interrup
     for (std::size_t i = 0; i < operands.size() && i < args.operands.size(); ++i) {
         if (operands[i] != kFileOperand)
             continue;
-        result.file = args.operands[i];
+        std::filesystem::path file = args.operands[i];
+        if (result.outcome != Outcome::Ok && keptThisRun(ziv::partialDumpPath(file), started))
+            file = ziv::partialDumpPath(file);
+        result.file = file.string();
         std::error_code error;
-        if (std::filesystem::is_regular_file(args.operands[i], error))
-            result.size = std::filesystem::file_size(args.operands[i], error);
+        if (std::filesystem::is_regular_file(file, error))
+            result.size = std::filesystem::file_size(file, error);
         if (error)
             result.size.reset();
     }
@@ -201,6 +218,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const auto started = std::chrono::steady_clock::now();
+    const auto startedFileTime = std::filesystem::file_time_type::clock::now();
     Console console(std::cout, std::cerr, consoleOptions(args));
     // Before the driver: no thread of the tool may see the two signals.
     const SignalWatch signals(console);
@@ -224,7 +242,7 @@ int main(int argc, char** argv) {
         std::cerr << "Usage: ziv-cli " << args.command->usage << '\n';
         return status;
     }
-    OperationResult result = operationResult(args, status, signals.interrupted());
+    OperationResult result = operationResult(args, status, signals.interrupted(), startedFileTime);
     result.elapsed = std::chrono::steady_clock::now() - started;
     console.result(result);
     return status;

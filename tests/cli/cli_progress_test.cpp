@@ -83,7 +83,12 @@ TEST(CliProgress, ScriptsSeeTheMemoLinesAndOneResultLine) {
     } quiet[] = {
         {read + " --quiet", 0, "", "kb90 read ok, dump.bin 131072 bytes", ""},
         {"--quiet --sim kb90lost=read:3 kb90 read fresh.bin", 1, "",
-         "kb90 read failed, fresh.bin absent", ""},
+         "kb90 read failed, fresh.bin.partial 768 bytes", ""},
+        // The dump already there is left as it was; the result names what this run read.
+        {"--quiet --sim kb90lost=read:2 kb90 read dump.bin", 1, "",
+         "kb90 read failed, dump.bin.partial 512 bytes", ""},
+        {"--quiet --sim kb90nochip kb90 read nothing.bin", 1, "",
+         "kb90 read failed, nothing.bin absent", ""},
         {"--quiet --driver sim kb90 write missing.bin", 1,
          "error box: Error open file!\nmissing.bin: No such file or directory\n",
          "kb90 write failed, missing.bin absent", ""},
