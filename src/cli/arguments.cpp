@@ -198,6 +198,8 @@ const std::vector<OptionRow>& globalOptions() {
     static const std::vector<OptionRow> rows = {
         {"--driver", ValueKind::Text, "DRIVER"},
         {"--sim", ValueKind::Text, "OPTIONS"},
+        {"--quiet"},
+        {"--progress"},
     };
     return rows;
 }

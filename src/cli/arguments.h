@@ -64,6 +64,9 @@ struct Arguments {
     double number(std::string_view option) const;
 };
 
+// The operand that names a file; the result line reports it with its size.
+inline constexpr std::string_view kFileOperand = "FILE";
+
 // The error of a line that names no command.
 inline constexpr std::string_view kNoCommand = "no command";
 

@@ -40,7 +40,7 @@ int runIdentify(CommandContext& c) {
     // Any answer counts: the identity is what the operator asked for.
     if (!identifyProgrammerAnyAnswer(link, messages))
         return kExitFailed;
-    c.console.line(link.FirmwareIdentity);
+    c.console.answer(link.FirmwareIdentity);
     link.close();
     return kExitOk;
 }

@@ -33,6 +33,23 @@ std::filesystem::path databasePath() {
     return programFolder() / ite::kIteDatabaseName;
 }
 
+// The flash's size and the chip are known once the connection check has run.
+GaugePhases itePhases(const ite::IteWindowLogic& logic, bool write) {
+    using namespace progress_word;
+    const std::int64_t flash = std::int64_t{logic.settings().ITE_FlashKB} * 1024;
+    if (!write)
+        return {0, {{colour::kGreen, kReading, flash}}};
+    if (logic.chipId() == ite::kChip8580)
+        return {0,
+                {{colour::kYellow, kBlankCheck, flash},
+                 {colour::kRed, kWriting, flash},
+                 {colour::kGreen, kVerifying, flash}}};
+    return {0,
+            {{colour::kRed, kWriting, flash},
+             {ite::colours::kFuchsia, kErasing, flash},
+             {colour::kYellow, kVerifying, flash}}};
+}
+
 }  // namespace
 
 int runIte(CommandContext& c) {
@@ -41,7 +58,7 @@ int runIte(CommandContext& c) {
     ite::IteWindowLogic logic(ite::IteWindowDeps{c.driver, view, view, databasePath()});
     if (action == "list") {
         for (std::size_t i = 0; i < logic.items().size(); ++i)
-            c.console.line(std::to_string(i) + ": " + logic.items()[i]);
+            c.console.answer(std::to_string(i) + ": " + logic.items()[i]);
         return logic.items().size() > 1 ? kExitOk : kExitFailed;
     }
     const double entry = c.args.number("--entry");
@@ -66,6 +83,7 @@ int runIte(CommandContext& c) {
     if (action == "check")
         return kExitOk;
     view.file = std::filesystem::path(c.args.operands.at(0));
+    c.console.setGaugePhases(itePhases(logic, action == "write"));
     if (action == "read") {
         logic.ITE_READ_BitBtnClick();
     } else {

@@ -70,7 +70,7 @@ int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view) 
     logic.ComboBox_KB901X_FFCSelect(static_cast<int>(cable - kFfcCables.begin()));
     if (view.errorShown())
         return kExitFailed;
-    c.console.line(view.wiring());
+    c.console.answer(view.wiring());
     return view.wiring().rfind(wiring_text::kConnectPrefix, 0) == 0 ? kExitOk : kExitFailed;
 }
 
@@ -78,6 +78,7 @@ int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view) 
 
 int runKb90(CommandContext& c) {
     ConsoleKb90View view(c.console);
+    c.console.setGaugePhases(flashGauge(kb90::kGaugeMax, kb90::kFlashSize));
     Kb90WindowLogic logic(Kb90WindowDeps{c.driver, view, view, databasePath()});
     if (c.args.action->name == "wiring")
         return runWiring(c, logic, view);

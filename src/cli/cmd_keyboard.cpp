@@ -33,9 +33,9 @@ public:
     }
     void setShapeColour(int key, Rgb c) override {
         const keyboard::LinePair p = keyboard::pairOfKey(key);
-        console_.line("(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") key " +
-                      std::to_string(key) + " " + colourName(c) +
-                      (c == colour::kBlack ? " (hidden)" : ""));
+        console_.answer("(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") key " +
+                        std::to_string(key) + " " + colourName(c) +
+                        (c == colour::kBlack ? " (hidden)" : ""));
     }
     void setAllShapesColour(Rgb colour) override {
         console_.line(std::string("All keys ") + colourName(colour));

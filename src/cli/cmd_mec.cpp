@@ -16,8 +16,8 @@ public:
     void setShapeColour(MecShape shape, Rgb colour) override {
         if (colour == colour::kBlack)
             return;
-        console_.line(std::string(shape == MecShape::Fwp ? "FWP: " : "Boot_Lock: ") +
-                      colourName(colour));
+        console_.answer(std::string(shape == MecShape::Fwp ? "FWP: " : "Boot_Lock: ") +
+                        colourName(colour));
     }
 };
 
@@ -28,6 +28,8 @@ int runMec(CommandContext& c) {
     const std::string_view action = c.args.action->name;
 
     ConsoleMecView view(c.console);
+    // MAIN is read in blocks and written in pages; INFO and the erase leave the gauge alone.
+    c.console.setGaugePhases(flashGauge(kMecGaugeMaxAtStart, mec::kMainSize));
     MecWindowLogic logic(MecWindowDeps{c.driver, view, view});
     const auto finished = [&] {
         logic.waitForWorker();

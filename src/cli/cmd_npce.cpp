@@ -9,6 +9,7 @@ int runNpce(CommandContext& c) {
     const bool zentab = c.args.has("--zentab");
 
     ConsoleTaskView view(c.console);
+    c.console.setGaugePhases(flashGauge(npce::kGaugeMax, npce::kFlashSize));
     NpceWindowLogic logic(NpceWindowDeps{c.driver, view, view});
     logic.CheckBox_EXTBOARDClick(zentab);
     return runFileAction(

@@ -27,6 +27,14 @@ int runNuvJtag(CommandContext& c) {
                                             : Step::Write;
 
     ConsoleNuvView view(c.console);
+    {
+        using namespace progress_word;
+        c.console.setGaugePhases({nuv::kPageCount,
+                                  {{colour::kGreen, kReading, nuv::kFlashSize},
+                                   {nuv_colour::kMagenta, kErasing, nuv::kFlashSize},
+                                   {colour::kRed, kWriting, nuv::kFlashSize},
+                                   {colour::kYellow, kVectors, 0, 0, kLines}}});
+    }
     NuvJtagWindowLogic logic(NuvWindowDeps{c.driver, view, view, programFolder()});
     logic.CheckBox1Click(pin1ToPin1);
     logic.BitBtn_SETTINGSClick();

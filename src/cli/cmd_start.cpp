@@ -10,6 +10,7 @@
 #include "app/firmware_tasks.h"
 #include "app/main_logic.h"
 #include "app/update_logic.h"
+#include "app/version3_update.h"
 #include "cli/console.h"
 #include "core/program_folder.h"
 #include "core/worker.h"
@@ -60,8 +61,16 @@ public:
     // Standard output keeps the memo's lines as the window shows them.
     void systemReason(const std::string& text) override { console_.reason(text); }
     void clearMemo() override {}
-    void setGaugeMax(std::int64_t) override {}
-    void setGaugeProgress(std::int64_t) override {}
+    // The update worker sets the maximum as its upload begins, while it alone uses the link:
+    // a version-3 ZIV takes its image in blocks, a bootloader counts the image's bytes.
+    void setGaugeMax(std::int64_t max) override {
+        const bool blocks = identityContains(main_->link().FirmwareIdentity, kVersion3Identity);
+        console_.setGaugePhases({0,
+                                 {{colour::kBlue, progress_word::kUpdating, 0,
+                                   blocks ? static_cast<std::int64_t>(kVersion3BlockSize) : 1}}});
+        console_.setGaugeMax(max);
+    }
+    void setGaugeProgress(std::int64_t progress) override { console_.setGaugeProgress(progress); }
     void setExitEnabled(bool) override {}
     void setTimerMsgEnabled(bool on) override {
         if (on)
@@ -165,11 +174,11 @@ int runStart(CommandContext& c) {
         return kExitFailed;
     if (main.lastFirmwareCheck() == FirmwareCheck::Updated) {
         if (const std::string why = checkUpdatedFirmware(c, main); !why.empty()) {
-            std::cerr << "ziv-cli: " << why << '\n';
+            c.console.reason("ziv-cli: " + why);
             return kExitFailed;
         }
     }
-    c.console.line("Task window opens: " + std::string(windowClassName(*opened)));
+    c.console.answer("Task window opens: " + std::string(windowClassName(*opened)));
     return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The console view's shared pieces: ordered, thread-safe output lines and what a command gets.
 
+#include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -8,32 +10,53 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/progress_display.h"
+#include "cli/progress_line.h"
 #include "link/ftdi_driver.h"
 
 namespace ziv::cli {
 
+struct ConsoleOptions {
+    // --quiet: memo lines and information boxes are left out; error boxes, the answers a
+    // command was asked for, standard error and the result line stay.
+    bool quiet = false;
+    ProgressMode progress = ProgressMode::Off;
+    std::function<std::size_t()> width = [] { return std::size_t{80}; };
+    ProgressClock clock = [] { return std::chrono::steady_clock::now(); };
+};
+
 // Lines from the user-interface side and from workers arrive here; one lock keeps them
-// whole and in order.
+// whole and in order, and keeps the progress line on standard error off their rows.
 class Console {
 public:
-    explicit Console(std::ostream& out, std::ostream& err = std::cerr) : out_(out), err_(err) {}
-    void line(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        out_ << text << '\n' << std::flush;
-    }
+    explicit Console(std::ostream& out, std::ostream& err = std::cerr, ConsoleOptions options = {});
+    // A memo line.
+    void line(const std::string& text);
+    // What the command was asked to print (an identity, a list, a wiring text): even --quiet
+    // prints it.
+    void answer(const std::string& text);
     // The system's reason for a port that did not open or a link that was lost: standard
     // error, so the memo lines on standard output stay as the window shows them.
-    void reason(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        err_ << text << '\n' << std::flush;
-    }
-    void errorBox(const std::string& text) { line("error box: " + text); }
-    void informationBox(const std::string& text) { line("information box: " + text); }
+    void reason(const std::string& text);
+    void errorBox(const std::string& text);
+    void informationBox(const std::string& text);
+    // The line that ends every operation (see resultLine).
+    void result(const OperationResult& result);
+
+    // The window's gauge, and what its phases are.
+    void setGaugePhases(GaugePhases phases);
+    void setGaugeMax(std::int64_t max);
+    void setGaugeProgress(std::int64_t progress);
+    void setGaugeColour(Rgb colour);
 
 private:
+    void toOut(const std::string& text);
+
     std::mutex mutex_;
     std::ostream& out_;
     std::ostream& err_;
+    bool quiet_;
+    ProgressDisplay progress_;
 };
 
 inline constexpr int kExitOk = 0;

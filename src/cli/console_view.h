@@ -1,7 +1,8 @@
 #pragma once
 // The task-window kit on the console: memo lines and boxes go to standard output in order,
-// the file dialogs are answered with the file from the arguments, and the gauge and the
-// buttons are not drawn. A window's own controls are ignored unless a command needs one.
+// the file dialogs are answered with the file from the arguments, the gauge is the progress
+// line on standard error, and the buttons are not drawn. A window's own controls are ignored
+// unless a command needs one.
 
 #include <filesystem>
 #include <functional>
@@ -25,9 +26,9 @@ public:
     // The system's reasons go to standard error, apart from the memo's lines.
     void systemReason(const std::string& text) override { console_.reason(text); }
     void clearMemo() override {}
-    void setGaugeMax(std::int64_t) override {}
-    void setGaugeProgress(std::int64_t) override {}
-    void setGaugeColour(Rgb) override {}
+    void setGaugeMax(std::int64_t max) override { console_.setGaugeMax(max); }
+    void setGaugeProgress(std::int64_t progress) override { console_.setGaugeProgress(progress); }
+    void setGaugeColour(Rgb colour) override { console_.setGaugeColour(colour); }
     void setButtonEnabled(ButtonId, bool) override {}
     std::optional<std::filesystem::path> askSaveFile(const FileDialogSpec&) override {
         return file;

@@ -1,11 +1,16 @@
 // ziv-cli: the console view over the same logic as the windows.
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "core/dump_file.h"
 #include "drivers/driver_select.h"
 #include "sim/sim_config.h"
 
@@ -113,6 +118,22 @@ void printHelp(std::ostream& out) {
            "  serial:PATH[,PATH]    exactly these ports (e.g. the pseudo-terminal of ziv-sim)\n"
            "  libftdi               libftdi1, straight to the USB device\n\n"
         << ziv::sim::simOptionsHelp()
+        << "\nOutput:\n"
+           "  Standard output has the window's memo lines in order, message boxes as\n"
+           "  \"error box: ...\" and \"information box: ...\", then one result line:\n"
+           "    result: WHAT ok|failed|interrupted[, FILE SIZE bytes|, FILE absent], SECONDS s\n"
+           "  e.g. \"result: kb90 read ok, dump.bin 131072 bytes, 2.3 s\" (FILE and its size as\n"
+           "  it is afterwards, or the FILE.partial a failed read kept; no result line after a\n"
+           "  usage error). Standard error has the system's reasons, the tool's own messages\n"
+           "  and, when it is a terminal, a progress line for every operation the window shows\n"
+           "  on its gauge (the phase, a bar, the percentage, bytes done, speed and time left).\n"
+           "  --quiet      leave out the memo lines and information boxes: error boxes, what\n"
+           "               the command was asked to print (the identity, the ITE list, the\n"
+           "               wiring text, the protection state, the keys a scan reports, the\n"
+           "               task window), standard error and the result line stay; no progress\n"
+           "               line unless --progress is given too\n"
+           "  --progress   the progress line even when standard error is not a terminal: a\n"
+           "               plain line at each tenth of a phase, for a log\n"
         << "\nExit status: 0 on success, 1 when the operation failed, 2 on a usage error.\n";
 }
 
@@ -120,6 +141,58 @@ void printHelp(std::ostream& out) {
 void printCommandHelp(const CommandRow& command) {
     std::cout << "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] " << command.usage << '\n'
               << "(ziv-cli --help: drivers, simulator options and exit status)\n";
+}
+
+ConsoleOptions consoleOptions(const Arguments& args) {
+    ConsoleOptions options;
+    options.quiet = args.has("--quiet");
+    const bool forced = args.has("--progress");
+    if (isatty(STDERR_FILENO) && (forced || !options.quiet)) {
+        options.progress = ProgressMode::Terminal;
+        options.width = terminalWidth;
+    } else if (forced) {
+        options.progress = ProgressMode::Plain;
+    }
+    return options;
+}
+
+// A NAME.partial this run kept; one left by an earlier run does not count. File times come
+// from the kernel's coarse clock, which may lag the start a little.
+bool keptThisRun(const std::filesystem::path& path, std::filesystem::file_time_type started) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    const auto written = std::filesystem::last_write_time(path, error);
+    return !error && written >= started - std::chrono::seconds(1);
+}
+
+// What was done, how it ended, and the FILE of the line as it is now; when the operation did
+// not succeed and kept what it read as NAME.partial, that file, so that even --quiet says
+// where the bytes went.
+OperationResult operationResult(const Arguments& args, int status, bool interrupted,
+                                std::filesystem::file_time_type started) {
+    OperationResult result;
+    result.what = std::string(args.command->name);
+    if (!args.action->name.empty())
+        result.what += " " + std::string(args.action->name);
+    result.outcome = interrupted         ? Outcome::Interrupted
+                     : status == kExitOk ? Outcome::Ok
+                                         : Outcome::Failed;
+    const auto& operands = args.action->operands;
+    for (std::size_t i = 0; i < operands.size() && i < args.operands.size(); ++i) {
+        if (operands[i] != kFileOperand)
+            continue;
+        std::filesystem::path file = args.operands[i];
+        if (result.outcome != Outcome::Ok && keptThisRun(ziv::partialDumpPath(file), started))
+            file = ziv::partialDumpPath(file);
+        result.file = file.string();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error))
+            result.size = std::filesystem::file_size(file, error);
+        if (error)
+            result.size.reset();
+    }
+    return result;
 }
 
 }  // namespace
@@ -150,7 +223,9 @@ int main(int argc, char** argv) {
             printHelp(std::cout);
         return kExitOk;
     }
-    Console console(std::cout);
+    const auto started = std::chrono::steady_clock::now();
+    const auto startedFileTime = std::filesystem::file_time_type::clock::now();
+    Console console(std::cout, std::cerr, consoleOptions(args));
     // Before the driver: no thread of the tool may see the two signals.
     const SignalWatch signals(console);
     std::string driverChoice = args.text("--driver");
@@ -169,7 +244,12 @@ int main(int argc, char** argv) {
     int status = args.command->run(context);
     if (signals.interrupted() && status == kExitOk)
         status = kExitFailed;
-    if (status == kExitUsage)
+    if (status == kExitUsage) {
         std::cerr << "Usage: ziv-cli " << args.command->usage << '\n';
+        return status;
+    }
+    OperationResult result = operationResult(args, status, signals.interrupted(), startedFileTime);
+    result.elapsed = std::chrono::steady_clock::now() - started;
+    console.result(result);
     return status;
 }

@@ -92,7 +92,9 @@ TEST(KeyboardCli, ScanPrintsReportedPairsAndStopsOnTime) {
     EXPECT_TRUE(r.has("(3, 7) key 71 yellow")) << r.out;
     // The pair reported from line 7's side has no key and is not printed.
     EXPECT_EQ(r.out.find("(7, 3)"), std::string::npos) << r.out;
-    EXPECT_TRUE(r.out.ends_with("Status: Press start scan\n")) << r.out;
+    const test::ResultSplit split = test::splitResultLine(r.out);
+    EXPECT_TRUE(split.body.ends_with("Status: Press start scan\n")) << r.out;
+    EXPECT_TRUE(test::isResultLine(split.result, "keyboard scan ok")) << r.out;
     EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
 

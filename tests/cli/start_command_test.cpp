@@ -43,10 +43,15 @@ TEST(CliStart, RunsTheCheckAndUpdateAndExitsZeroOnlyWhenTheTaskWindowOpens) {
     for (const auto& c : cases) {
         const CommandRun run = runCli(c.options, c.task);
         EXPECT_EQ(run.status, c.status) << c.options << "\n" << run.out;
-        const auto end = run.out.find_last_not_of('\n');
-        const auto start = run.out.rfind('\n', end);
-        EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1,
-                                 end - (start == std::string::npos ? 0 : start + 1) + 1),
+        // The last line before the result line that ends every operation.
+        const test::ResultSplit split = test::splitResultLine(run.out);
+        EXPECT_TRUE(test::isResultLine(split.result, c.status == 0 ? "start ok" : "start failed"))
+            << c.options << "\n"
+            << run.out;
+        const auto end = split.body.find_last_not_of('\n');
+        const auto start = split.body.rfind('\n', end);
+        EXPECT_EQ(split.body.substr(start == std::string::npos ? 0 : start + 1,
+                                    end - (start == std::string::npos ? 0 : start + 1) + 1),
                   c.lastLine)
             << c.options << "\n"
             << run.out;
@@ -154,9 +159,12 @@ TEST(CliStart, TheReasonGoesToStandardErrorAndTheStartLog) {
             runCommand(std::string("'") + ZIV_BIN_DIR + "/ziv-cli' --sim '" + c.options +
                        "' start '" + c.task + "' 2>'" + errors.string() + "'");
         EXPECT_EQ(run.status, c.status) << run.out;
+        const test::ResultSplit split = test::splitResultLine(run.out);
+        EXPECT_TRUE(test::isResultLine(split.result, c.status == 0 ? "start ok" : "start failed"))
+            << run.out;
         if (!c.out.empty()) {
             Lines out;
-            std::istringstream text(run.out);
+            std::istringstream text(split.body);
             for (std::string line; std::getline(text, line);) out.push_back(line);
             EXPECT_EQ(out, c.out);
         }

@@ -1,0 +1,69 @@
+#include "cli/console.h"
+
+namespace ziv::cli {
+
+namespace {
+constexpr std::string_view kErrorBox = "error box: ";
+constexpr std::string_view kInformationBox = "information box: ";
+}  // namespace
+
+Console::Console(std::ostream& out, std::ostream& err, ConsoleOptions options)
+    : out_(out),
+      err_(err),
+      quiet_(options.quiet),
+      progress_(err, options.progress, std::move(options.width), std::move(options.clock)) {}
+
+void Console::line(const std::string& text) {
+    if (!quiet_)
+        toOut(text);
+}
+
+void Console::answer(const std::string& text) {
+    toOut(text);
+}
+
+void Console::reason(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    progress_.endRow();
+    err_ << text << '\n' << std::flush;
+}
+
+void Console::errorBox(const std::string& text) {
+    toOut(std::string(kErrorBox) + text);
+}
+
+void Console::informationBox(const std::string& text) {
+    line(std::string(kInformationBox) + text);
+}
+
+void Console::result(const OperationResult& r) {
+    toOut(resultLine(r));
+}
+
+void Console::setGaugePhases(GaugePhases phases) {
+    std::lock_guard lock(mutex_);
+    progress_.setPhases(std::move(phases));
+}
+
+void Console::setGaugeMax(std::int64_t max) {
+    std::lock_guard lock(mutex_);
+    progress_.setMax(max);
+}
+
+void Console::setGaugeProgress(std::int64_t progress) {
+    std::lock_guard lock(mutex_);
+    progress_.setProgress(progress);
+}
+
+void Console::setGaugeColour(Rgb colour) {
+    std::lock_guard lock(mutex_);
+    progress_.setColour(colour);
+}
+
+void Console::toOut(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    progress_.endRow();
+    out_ << text << '\n' << std::flush;
+}
+
+}  // namespace ziv::cli

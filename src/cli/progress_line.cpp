@@ -1,0 +1,150 @@
+#include "cli/progress_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace ziv::cli {
+
+namespace {
+
+// The bar is never narrower than this (inside its brackets), or it is left out.
+constexpr std::size_t kMinBar = 10;
+// Nor wider: past this a wider bar tells no more.
+constexpr std::size_t kMaxBar = 40;
+// What a speed ("117.6 KiB/s") and a time left ("0:02 left") usually take.
+constexpr std::size_t kSpeedRoom = 11;
+constexpr std::size_t kLeftRoom = 9;
+// A time left beyond this is a stalled transfer, not an estimate.
+constexpr double kLongestEstimate = 100.0 * 3600.0;
+
+std::string format(const char* pattern, double a, double b = 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+struct ByteUnit {
+    double size;
+    const char* name;
+};
+
+ByteUnit unitFor(double bytes) {
+    if (bytes >= 1024.0 * 1024.0)
+        return {1024.0 * 1024.0, "MiB"};
+    if (bytes >= 1024.0)
+        return {1024.0, "KiB"};
+    return {1.0, "B"};
+}
+
+// "64.0/128.0 KiB", "300/512 B"
+std::string bytesDone(double done, double all) {
+    const ByteUnit unit = unitFor(all);
+    const char* pattern = unit.size == 1.0 ? "%.0f/%.0f " : "%.1f/%.1f ";
+    return format(pattern, done / unit.size, all / unit.size) + unit.name;
+}
+
+std::string bytesPerSecond(double rate) {
+    const ByteUnit unit = unitFor(rate);
+    return format(unit.size == 1.0 ? "%.0f " : "%.1f ", rate / unit.size) + unit.name + "/s";
+}
+
+// "0:02", "1:05:09"
+std::string clockText(double seconds) {
+    const long long whole = std::llround(seconds);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+std::int64_t shownPosition(const ProgressFigures& f) {
+    return std::clamp<std::int64_t>(f.position, 0, std::max<std::int64_t>(f.max, 0));
+}
+
+// "reading  50%"
+std::string head(const ProgressFigures& f) {
+    const std::int64_t percent = f.max > 0 ? shownPosition(f) * 100 / f.max : 0;
+    return std::string(f.word) + format(" %3.0f%%", static_cast<double>(percent));
+}
+
+// The amount, the speed and the time left, each only when it can be told.
+std::vector<std::string> details(const ProgressFigures& f) {
+    std::vector<std::string> parts;
+    if (f.max <= 0)
+        return parts;
+    const auto done = static_cast<double>(shownPosition(f));
+    const auto all = static_cast<double>(f.max);
+    const std::string steps = " " + std::string(f.stepName);
+    if (f.bytesPerStep > 0)
+        parts.push_back(bytesDone(done * f.bytesPerStep, all * f.bytesPerStep));
+    else
+        parts.push_back(format("%.0f/%.0f", done, all) + steps);
+    const double seconds = f.movedFor.count();
+    if (f.movedSteps <= 0 || seconds <= 0)
+        return parts;
+    const double rate = static_cast<double>(f.movedSteps) / seconds;
+    parts.push_back(f.bytesPerStep > 0 ? bytesPerSecond(rate * f.bytesPerStep)
+                                       : format("%.1f", rate) + steps + "/s");
+    const double left = (all - done) / rate;
+    if (left <= kLongestEstimate)
+        parts.push_back(clockText(left) + " left");
+    return parts;
+}
+
+std::string joined(std::string text, const std::vector<std::string>& parts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) text += " " + parts[i];
+    return text;
+}
+
+std::string bar(const ProgressFigures& f, std::size_t inside) {
+    const std::size_t full =
+        f.max > 0
+            ? static_cast<std::size_t>(shownPosition(f) * static_cast<std::int64_t>(inside) / f.max)
+            : 0;
+    return "[" + std::string(full, '#') + std::string(inside - full, '.') + "]";
+}
+
+}  // namespace
+
+std::string progressLine(const ProgressFigures& f, std::size_t width) {
+    const std::string start = head(f);
+    const std::vector<std::string> parts = details(f);
+    // Room is kept for a speed and a time left not known yet, so the bar does not shrink
+    // when they come.
+    std::vector<std::string> layout = parts;
+    if (layout.size() == 1)
+        layout.insert(layout.end(), {std::string(kSpeedRoom, ' '), std::string(kLeftRoom, ' ')});
+    // The details go from the right until a bar of the least width fits beside the rest.
+    for (std::size_t count = layout.size() + 1; count-- > 0;) {
+        const std::size_t rest = joined("", layout, count).size();
+        const std::size_t used = start.size() + 1 + rest;  // the bar's own space
+        if (used + kMinBar + 2 > width)
+            continue;
+        const std::size_t inside = std::min(kMaxBar, width - used - 2);
+        return joined(start + " " + bar(f, inside), parts, std::min(count, parts.size()));
+    }
+    // Too narrow for any bar: the word and the percentage, cut if need be.
+    return start.substr(0, width);
+}
+
+std::string plainProgressLine(const ProgressFigures& f) {
+    const std::vector<std::string> parts = details(f);
+    return joined(head(f), parts, parts.size());
+}
+
+std::string resultLine(const OperationResult& r) {
+    static constexpr const char* kOutcomeWords[] = {"ok", "failed", "interrupted"};
+    std::string line =
+        std::string(kResultPrefix) + r.what + " " + kOutcomeWords[static_cast<int>(r.outcome)];
+    if (r.file)
+        line += ", " + *r.file +
+                (r.size ? " " + std::to_string(*r.size) + " bytes" : std::string(" absent"));
+    return line + format(", %.1f s", r.elapsed.count());
+}
+
+}  // namespace ziv::cli
