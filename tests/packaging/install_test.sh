@@ -154,6 +154,19 @@ expect_refused $? "cannot make the folder $tmp/a-file/home/.local/share/tarvelun
     "HOME under a file"
 run_launcher
 expect_refused $? "neither HOME nor XDG_DATA_HOME is set" "no HOME"
+# A copy cut short (no room for a byte: the file size limit) leaves no half database that a
+# later run would keep as the user's own.
+# Its message comes through a pipe, which the limit does not touch.
+err=$( (ulimit -f 0 && env -i PATH="$PATH" QT_QPA_PLATFORM=offscreen ZIV_DRIVER=sim \
+    HOME="$tmp/nohome" XDG_DATA_HOME="$tmp/full" timeout 2 "$launch" 2>&1 >/dev/null) )
+status=$?
+[ "$status" -eq 1 ] || fail "copy cut short: status $status, not 1"
+case "$err" in
+*"tarvelund-ziv-launch: cannot copy $ene into $tmp/full/tarvelund-ziv"*) ;;
+*) fail "copy cut short: the message does not say so: $err" ;;
+esac
+left=$(find "$tmp/full/tarvelund-ziv" -mindepth 1)
+[ -z "$left" ] || fail "copy cut short: left $left"
 # Write permission means nothing to root, so this case needs a normal user.
 if [ "$(id -u)" -ne 0 ]; then
     mkdir -p "$tmp/locked"
