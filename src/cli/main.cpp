@@ -27,12 +27,16 @@ const OptionRow kEntry{"--entry", ValueKind::WholeNumber, "N", true};
 // One row per command; a family adds its own. The action rows say what the line must hold.
 const CommandRow kCommands[] = {
     {"devices",
-     "devices                 list every FTDI device with its driver version and identity",
+     "devices\n                          list every FTDI device with its driver version and "
+     "identity",
      {{}},
      runDevices},
-    {"identify", "identify                print the ZIV's firmware identity", {{}}, runIdentify},
+    {"identify",
+     "identify\n                          print the ZIV's firmware identity",
+     {{}},
+     runIdentify},
     {"start",
-     "start TASK              run Start for a task caption, e.g. \"ENE KB90XX\"",
+     "start TASK\n                          run Start for a task caption, e.g. \"ENE KB90XX\"",
      {{"", {"TASK"}}},
      runStart},
     {"kb90",
@@ -51,7 +55,8 @@ const CommandRow kCommands[] = {
         {"--reverse"}}}},
      runKb90},
     {"edid",
-     "edid read|write FILE    read the panel's EDID EEPROM into FILE, or write FILE into it",
+     "edid read|write FILE\n                          read the panel's EDID EEPROM into FILE, or "
+     "write FILE into it",
      {{"read", {"FILE"}}, {"write", {"FILE"}}},
      runEdid},
     {"keyboard",

@@ -69,12 +69,13 @@ TEST_F(ZivCliLine, HelpPrintsUsageAndTouchesNothing) {
          "[--buzzer-off]\n",
          false},
         {"edid read --help",
-         "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] edid read|write FILE    read the "
-         "panel's EDID EEPROM into FILE, or write FILE into it\n",
+         "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] edid read|write FILE\n"
+         "                          read the panel's EDID EEPROM into FILE, or write FILE into "
+         "it\n",
          false},
         {"start -h",
-         "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] start TASK              run Start for "
-         "a task caption, e.g. \"ENE KB90XX\"\n",
+         "Usage: ziv-cli [--driver DRIVER] [--sim OPTIONS] start TASK\n"
+         "                          run Start for a task caption, e.g. \"ENE KB90XX\"\n",
          false},
     };
     for (const auto& c : cases) {

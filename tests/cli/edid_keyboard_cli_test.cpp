@@ -70,9 +70,7 @@ TEST(EdidCli, ExitStatusTellsSuccessAndFailure) {
          "VCOM port is not found on the machine!"},
         {"", "edid write " + (dir.path() / "missing.bin").string(), 1,
          "error box: Ошибка открытия файла."},
-        {"", "edid erase x.bin", 2,
-         "Usage: ziv-cli edid read|write FILE    read the panel's EDID "
-         "EEPROM into FILE, or write FILE into it"},
+        {"", "edid erase x.bin", 2, "Usage: ziv-cli edid read|write FILE"},
     };
     for (const auto& c : cases) {
         const CommandRun r = cli(c.sim, c.args);
