@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "cli/console_view.h"
-#include "core/program_folder.h"
+#include "cli/database_file.h"
 #include "tasks/ite/ite_logic.h"
 
 namespace ziv::cli {
@@ -26,12 +26,6 @@ public:
 private:
     bool russian_;
 };
-
-std::filesystem::path databasePath() {
-    if (std::filesystem::exists(ite::kIteDatabaseName))
-        return ite::kIteDatabaseName;
-    return programFolder() / ite::kIteDatabaseName;
-}
 
 // The flash's size and the chip are known once the connection check has run.
 GaugePhases itePhases(const ite::IteWindowLogic& logic, bool write) {
@@ -55,11 +49,17 @@ GaugePhases itePhases(const ite::IteWindowLogic& logic, bool write) {
 int runIte(CommandContext& c) {
     const std::string_view action = c.args.action->name;
     ConsoleIteView view(c.console, c.args.has("--russian"));
-    ite::IteWindowLogic logic(ite::IteWindowDeps{c.driver, view, view, databasePath()});
+    ite::IteWindowLogic logic(
+        ite::IteWindowDeps{c.driver, view, view, databaseFile(c.console, ite::kIteDatabaseName)});
     if (action == "list") {
         for (std::size_t i = 0; i < logic.items().size(); ++i)
             c.console.answer(std::to_string(i) + ": " + logic.items()[i]);
         return logic.items().size() > 1 ? kExitOk : kExitFailed;
+    }
+    if (!logic.listLoaded()) {
+        c.console.reason("no usable \"" + std::string(ite::kIteDatabaseName) +
+                         "\" here or beside the program: no motherboard can be selected");
+        return kExitFailed;
     }
     const double entry = c.args.number("--entry");
     if (entry < 1 || entry >= static_cast<double>(logic.items().size()))

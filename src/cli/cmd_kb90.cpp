@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli/console_view.h"
-#include "core/program_folder.h"
+#include "cli/database_file.h"
 #include "tasks/kb901x_form/kb90_logic.h"
 
 namespace ziv::cli {
@@ -22,14 +22,6 @@ public:
 private:
     std::string wiring_;
 };
-
-// The database of the working directory, as the window reads it; the sample beside the
-// program when the working directory has none.
-std::filesystem::path databasePath() {
-    if (std::filesystem::exists(kEneDatabaseName))
-        return kEneDatabaseName;
-    return programFolder() / kEneDatabaseName;
-}
 
 // "18, 20, 24, 25, 26, 28, 30 or 32"
 std::string cablePinCounts() {
@@ -79,7 +71,8 @@ int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view) 
 int runKb90(CommandContext& c) {
     ConsoleKb90View view(c.console);
     c.console.setGaugePhases(flashGauge(kb90::kGaugeMax, kb90::kFlashSize));
-    Kb90WindowLogic logic(Kb90WindowDeps{c.driver, view, view, databasePath()});
+    Kb90WindowLogic logic(
+        Kb90WindowDeps{c.driver, view, view, databaseFile(c.console, kEneDatabaseName)});
     if (c.args.action->name == "wiring")
         return runWiring(c, logic, view);
 

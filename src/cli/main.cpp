@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "core/dump_file.h"
+#include "core/regular_file.h"
 #include "drivers/driver_select.h"
 #include "sim/sim_config.h"
 
@@ -126,7 +127,8 @@ void printHelp(std::ostream& out) {
         << "\nOutput:\n"
            "  Standard output has the window's memo lines in order, message boxes as\n"
            "  \"error box: ...\" and \"information box: ...\", then one result line:\n"
-           "    result: WHAT ok|failed|interrupted[, FILE SIZE bytes|, FILE absent], SECONDS s\n"
+           "    result: WHAT ok|failed|interrupted[, FILE SIZE bytes|, FILE absent|,\n"
+           "            FILE not a regular file], SECONDS s\n"
            "  e.g. \"result: kb90 read ok, dump.bin 131072 bytes, 2.3 s\" (FILE and its size as\n"
            "  it is afterwards, or the FILE.partial a failed read kept; no result line after a\n"
            "  usage error). Standard error has the system's reasons, the tool's own messages\n"
@@ -192,8 +194,11 @@ OperationResult operationResult(const Arguments& args, int status, bool interrup
             file = ziv::partialDumpPath(file);
         result.file = file.string();
         std::error_code error;
-        if (std::filesystem::is_regular_file(file, error))
+        const auto kind = std::filesystem::status(file, error);
+        if (std::filesystem::is_regular_file(kind))
             result.size = std::filesystem::file_size(file, error);
+        else
+            result.notRegular = std::filesystem::exists(kind);
         if (error)
             result.size.reset();
     }
@@ -204,6 +209,7 @@ OperationResult operationResult(const Arguments& args, int status, bool interrup
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    ziv::ignoreFileSizeLimitSignal();
     const std::vector<std::string> line(argv + 1, argv + argc);
     Arguments args;
     std::string error;

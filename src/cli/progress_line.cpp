@@ -137,13 +137,38 @@ std::string plainProgressLine(const ProgressFigures& f) {
     return joined(head(f), parts, parts.size());
 }
 
+namespace {
+
+std::string escapedName(const std::string& name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (u < 0x20 || u == 0x7F)
+            shown += "\\x" + std::string{kHex[u >> 4], kHex[u & 0xF]};
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string resultLine(const OperationResult& r) {
     static constexpr const char* kOutcomeWords[] = {"ok", "failed", "interrupted"};
     std::string line =
         std::string(kResultPrefix) + r.what + " " + kOutcomeWords[static_cast<int>(r.outcome)];
     if (r.file)
-        line += ", " + *r.file +
-                (r.size ? " " + std::to_string(*r.size) + " bytes" : std::string(" absent"));
+        line += ", " + escapedName(*r.file) +
+                (r.size         ? " " + std::to_string(*r.size) + " bytes"
+                 : r.notRegular ? std::string(" not a regular file")
+                                : std::string(" absent"));
     return line + format(", %.1f s", r.elapsed.count());
 }
 

@@ -41,14 +41,17 @@ enum class Outcome { Ok, Failed, Interrupted };
 struct OperationResult {
     std::string what;  // the command and its action: "kb90 read"
     Outcome outcome = Outcome::Ok;
-    // The FILE of the command line, if it has one, and its size afterwards (none: absent).
+    // The FILE of the command line, if it has one, and its size afterwards (none: absent,
+    // or there but no regular file).
     std::optional<std::string> file;
     std::optional<std::uintmax_t> size;
     std::chrono::duration<double> elapsed{0};
+    bool notRegular = false;
 };
 
-// "result: WHAT ok|failed|interrupted[, FILE SIZE bytes | , FILE absent], SECONDS s", e.g.
-// "result: kb90 read ok, dump.bin 131072 bytes, 2.3 s".
+// "result: WHAT ok|failed|interrupted[, FILE SIZE bytes | , FILE absent | , FILE not a regular
+// file], SECONDS s", e.g. "result: kb90 read ok, dump.bin 131072 bytes, 2.3 s". Control
+// characters in FILE are escaped ("\n"), so the result stays one line.
 std::string resultLine(const OperationResult& result);
 
 }  // namespace ziv::cli

@@ -1,9 +1,9 @@
 #include "core/dump_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "core/regular_file.h"
@@ -12,78 +12,111 @@ namespace ziv {
 
 namespace {
 
-constexpr int kTemporaryNameTries = 100;
+// The kernel's own bound on a chain of links.
+constexpr int kMaxLinks = 40;
+constexpr int kCreateTries = 10;
 
-std::filesystem::path folderOf(const std::filesystem::path& target) {
-    const auto folder = target.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// A new hidden file beside the target. O_EXCL: never an existing file, FIFO or link.
-int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
-                    std::string& error) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        temporary = folderOf(target) /
-                    ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter.fetch_add(1)) + ".tmp");
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// NAME.partial afresh. What holds the name (an earlier partial dump, a link, a FIFO) is
+// removed, never opened or followed; a folder of that name stays and refuses the dump.
+int createPartial(const std::filesystem::path& partial, std::string& error) {
+    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+        const int fd =
+            ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
             error = systemReason(errno);
             return -1;
         }
+        struct stat st {};
+        const bool folder = ::lstat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (folder || (::unlink(partial.c_str()) != 0 && errno != ENOENT)) {
+            error = partial.filename().string() + ": " + systemReason(folder ? EISDIR : errno);
+            return -1;
+        }
     }
-    error = systemReason(EEXIST);
+    error = partial.filename().string() + ": " + systemReason(EEXIST);
     return -1;
 }
 
 }  // namespace
 
+std::filesystem::path dumpTarget(const std::filesystem::path& path, std::string& error) {
+    std::filesystem::path at = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) {
+            error = ec.message();
+            return {};
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    error = systemReason(ELOOP);
+    return {};
+}
+
 std::filesystem::path partialDumpPath(const std::filesystem::path& target) {
-    return std::filesystem::path(target.string() + ".partial");
+    std::string error;
+    const std::filesystem::path end = dumpTarget(target, error);
+    return std::filesystem::path((end.empty() ? target : end).string() + ".partial");
+}
+
+std::string partialDumpLine(const std::filesystem::path& kept, std::uintmax_t size) {
+    return "The partial dump is kept in " + kept.string() + " (" + std::to_string(size) +
+           " bytes).";
 }
 
 DumpFileOpen DumpFile::create(const std::filesystem::path& chosen) {
     DumpFileOpen result;
     // The memo names the files in full, wherever the working directory is.
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::absolute(chosen, ec);
+    const std::filesystem::path chosenInFull = std::filesystem::absolute(chosen, ec);
     if (ec) {
         result.error = ec.message();
         return result;
     }
-    if (target.filename().empty()) {
+    if (chosenInFull.filename().empty()) {
         result.error = systemReason(EISDIR);
         return result;
     }
+    const std::filesystem::path target = dumpTarget(chosenInFull, result.error);
+    if (target.empty())
+        return result;
     result.error = notRegularOrAbsent(target);
     if (!result.error.empty())
         return result;
-    std::filesystem::path temporary;
-    const int fd = createTemporary(target, temporary, result.error);
+    std::filesystem::path partial(target.string() + ".partial");
+    const int fd = createPartial(partial, result.error);
     if (fd >= 0)
-        result.file.reset(new DumpFile(target, temporary, fd));
+        result.file.reset(new DumpFile(target, std::move(partial), fd));
     return result;
 }
 
-DumpFile::DumpFile(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+DumpFile::DumpFile(std::filesystem::path target, std::filesystem::path partial, int fd)
+    : target_(std::move(target)), partial_(std::move(partial)), fd_(fd) {}
 
 DumpFile::~DumpFile() {
     keepPartial();
 }
 
+void DumpFile::fail(int error) {
+    if (failure_.empty())
+        failure_ = systemReason(error);
+}
+
 void DumpFile::write(std::span<const std::uint8_t> bytes) {
-    if (state_ != State::Open || failed_)
+    if (state_ != State::Open || !failure_.empty())
         return;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            failed_ = true;
+            fail(n < 0 ? errno : EIO);
             return;
         }
         size_ += static_cast<std::uintmax_t>(n);
@@ -93,21 +126,21 @@ void DumpFile::write(std::span<const std::uint8_t> bytes) {
 
 bool DumpFile::close() {
     if (state_ != State::Open)
-        return true;
+        return failure_.empty();
     state_ = State::Closed;
     if (::close(fd_) != 0)
-        failed_ = true;
+        fail(errno);
     fd_ = -1;
-    return !failed_;
+    return failure_.empty();
 }
 
 bool DumpFile::commit() {
     if (state_ == State::Finished || !close())
         return false;
-    std::error_code ec;
-    std::filesystem::rename(temporary_, target_, ec);
-    if (ec)
+    if (::rename(partial_.c_str(), target_.c_str()) != 0) {
+        fail(errno);
         return false;
+    }
     state_ = State::Finished;
     return true;
 }
@@ -117,15 +150,7 @@ std::string DumpFile::keepPartial() {
         return {};
     close();
     state_ = State::Finished;
-    std::filesystem::path kept = partialDumpPath(target_);
-    std::error_code ec;
-    std::filesystem::rename(temporary_, kept, ec);
-    // A NAME.partial that cannot be replaced (a folder of that name): the dump stays where
-    // it was written.
-    if (ec)
-        kept = temporary_;
-    return "The partial dump is kept in " + kept.string() + " (" + std::to_string(size_) +
-           " bytes).";
+    return partialDumpLine(partial_, size_);
 }
 
 }  // namespace ziv

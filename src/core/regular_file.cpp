@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace ziv {
@@ -38,11 +39,31 @@ std::string systemReason(int error) {
     return std::strerror(error);
 }
 
+std::filesystem::path pathInFull(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full;
+}
+
+void ignoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::string notRegularOrAbsent(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? "" : systemReason(errno);
     return fileKindReason(st.st_mode);
+}
+
+FileProblem regularFileProblem(const std::filesystem::path& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        const int error = errno;
+        return {systemReason(error), error == ENOENT};
+    }
+    return {fileKindReason(st.st_mode), false};
 }
 
 std::string readRegularPieces(const std::filesystem::path& path,

@@ -30,6 +30,17 @@ struct FileRead {
 FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                          bool allowEmpty = false);
 
+struct FileProblem {
+    // Empty when the file can be opened and read.
+    std::string reason;
+    // Not there at all.
+    bool missing = false;
+};
+
+// Whether `path` is a regular file that can be opened for reading; opens it without
+// blocking on what it finds and reads nothing.
+FileProblem regularFileProblem(const std::filesystem::path& path);
+
 // Empty for a regular file's mode; otherwise why a file of this kind is refused.
 std::string fileKindReason(unsigned mode);
 
@@ -42,5 +53,12 @@ std::string readRegularPieces(const std::filesystem::path& path,
 
 // The system's text for an errno value ("No such file or directory").
 std::string systemReason(int error);
+
+// `path` in full, for the memo; as given when the working folder cannot be known.
+std::filesystem::path pathInFull(const std::filesystem::path& path);
+
+// Ignores SIGXFSZ, so that a write past the file size limit fails with EFBIG ("File too
+// large") and goes through the dump's failure path instead of ending the program.
+void ignoreFileSizeLimitSignal();
 
 }  // namespace ziv

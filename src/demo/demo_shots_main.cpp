@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "app/update_window.h"
+#include "core/regular_file.h"
 #include "drivers/driver_select.h"
 #include "gui/application.h"
 #include "tasks/edid/edid_window.h"
@@ -297,7 +298,7 @@ int main(int argc, char** argv) {
     auto& main = app.mainWindow();
     main.MAIN_SELECTOR->setCurrentText("ENE KB90XX");
     main.show();
-    demo::Tour tour(app, std::filesystem::absolute(argv[1]));
+    demo::Tour tour(app, ziv::pathInFull(argv[1]));
     if (!tour.shoot(main, "main"))
         return 1;
     for (demo::TaskShot shot : demo::kTaskShots)

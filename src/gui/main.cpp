@@ -5,12 +5,14 @@
 #include <exception>
 
 #include "app/main_window.h"
+#include "core/regular_file.h"
 #include "drivers/driver_select.h"
 #include "gui/application.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_TIME, "");
+    ziv::ignoreFileSizeLimitSignal();
     ziv::gui::nameApplication();
     try {
         std::string error;

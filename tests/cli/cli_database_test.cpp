@@ -28,8 +28,9 @@ TEST(ZivCliDatabase, BadDatabaseFilesAreTreatedAsMissing) {
          "Embedded Debug Version ID = 12"},
         {"/dev/zero", [] { std::filesystem::create_symlink("/dev/zero", kDatabase); }, "kb90 check",
          0, "Embedded Debug Version ID = 12"},
+        // As for a missing one, the sample beside the program is read instead.
         {"directory", [] { std::filesystem::create_directory(kDatabase); },
-         "kb90 wiring --entry 1 --cable 30", 1, "no database entry 1 in \"MB connection ENE.txt\""},
+         "kb90 wiring --entry 1 --cable 30", 0, "Please connect GND and:  A12 B20 C23 D22 E21"},
         {"garbage",
          [] { std::ofstream(kDatabase, std::ios::binary) << std::string("\x01\xFF\0zz\n", 6); },
          "kb90 wiring --entry 1 --cable 30", 1, "Error data format!"},

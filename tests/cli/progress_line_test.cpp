@@ -114,5 +114,24 @@ TEST(ResultLine, OneShapeForEveryOutcome) {
     }
 }
 
+// A FILE that is there but is no regular file is not "absent"; a control character in its
+// name is escaped, so the result stays one line.
+TEST(ResultLine, SaysWhatTheFileIsOnOneLine) {
+    struct Case {
+        OperationResult result;
+        const char* line;
+    } cases[] = {
+        {{"kb90 read", Outcome::Failed, "folder", std::nullopt, 0.4s, true},
+         "result: kb90 read failed, folder not a regular file, 0.4 s"},
+        {{"kb90 read", Outcome::Ok, "a\nb.bin", 131072, 2.34s},
+         "result: kb90 read ok, a\\nb.bin 131072 bytes, 2.3 s"},
+        {{"npce read", Outcome::Failed, "tab\there\r\x01\x7F.bin", std::nullopt, 1s},
+         "result: npce read failed, tab\\there\\r\\x01\\x7F.bin absent, 1.0 s"},
+        {{"edid read", Outcome::Ok, "ЭДИД.bin", 256, 1s},
+         "result: edid read ok, ЭДИД.bin 256 bytes, 1.0 s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resultLine(c.result), c.line);
+}
+
 }  // namespace
 }  // namespace ziv::cli

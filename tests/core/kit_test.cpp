@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -141,8 +142,137 @@ TEST_F(DumpFileTest, FailedWriteIsReportedByCommit) {
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_TRUE(opened.file) << opened.error;
     EXPECT_FALSE(committed);
+    EXPECT_EQ(opened.file->failure(), "File too large");
     EXPECT_EQ(kept, "The partial dump is kept in " + target_.string() + ".partial (1000 bytes).");
     EXPECT_EQ(readFile(target_), Bytes(10, 0x11));
+}
+
+// A dump onto a link replaces the file the link ends at; the links stay as they were, and a
+// failed pass keeps its NAME.partial beside that file.
+TEST_F(DumpFileTest, DumpThroughALinkReplacesTheFileItEndsAt) {
+    struct Case {
+        const char* what;
+        fs::path link;
+        std::vector<std::pair<fs::path, fs::path>> links;  // (link, what it holds)
+        fs::path end;
+        bool endExists;
+    } cases[] = {
+        {"beside", "near.bin", {{"near.bin", "real.bin"}}, "real.bin", true},
+        {"in a subfolder", "sub.bin", {{"sub.bin", "folder/real.bin"}}, "folder/real.bin", true},
+        {"absolute", "abs.bin", {{"abs.bin", dir_.path() / "real.bin"}}, "real.bin", true},
+        {"a chain",
+         "first.bin",
+         {{"first.bin", "second.bin"}, {"second.bin", "real.bin"}},
+         "real.bin",
+         true},
+        {"dangling", "new.bin", {{"new.bin", "folder/made.bin"}}, "folder/made.bin", false},
+    };
+    fs::create_directory(dir_.path() / "folder");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [link, holds] : c.links) fs::create_symlink(holds, dir_.path() / link);
+        const fs::path end = dir_.path() / c.end;
+        const fs::path partial = end.string() + ".partial";
+        for (bool succeed : {false, true}) {
+            if (c.endExists)
+                writeFile(end, Bytes(50, 0x11));
+            DumpFileOpen opened = DumpFile::create(dir_.path() / c.link);
+            ASSERT_TRUE(opened.file) << opened.error;
+            EXPECT_EQ(opened.file->target(), end);
+            EXPECT_EQ(partialDumpPath(dir_.path() / c.link), partial);
+            opened.file->write(Bytes(70, 0x22));
+            if (succeed) {
+                EXPECT_TRUE(opened.file->commit());
+                EXPECT_EQ(readFile(end), Bytes(70, 0x22));
+                EXPECT_FALSE(fs::exists(partial));
+            } else {
+                EXPECT_EQ(opened.file->keepPartial(), partialDumpLine(partial, 70));
+                EXPECT_EQ(readFile(partial), Bytes(70, 0x22));
+                EXPECT_EQ(fs::exists(end), c.endExists);
+            }
+            for (const auto& [link, holds] : c.links) {
+                EXPECT_TRUE(fs::is_symlink(dir_.path() / link)) << link;
+                EXPECT_EQ(fs::read_symlink(dir_.path() / link), holds) << link;
+            }
+        }
+        for (const auto& [link, holds] : c.links) fs::remove(dir_.path() / link);
+        fs::remove(end);
+    }
+}
+
+TEST_F(DumpFileTest, LinkThatNeverEndsIsRefused) {
+    fs::create_symlink("loop.bin", dir_.path() / "loop.bin");
+    const DumpFileOpen opened = DumpFile::create(dir_.path() / "loop.bin");
+    EXPECT_FALSE(opened.file);
+    EXPECT_EQ(opened.error, "Too many levels of symbolic links");
+    EXPECT_EQ(filesIn(dir_.path()), 1u);
+}
+
+// The dump is read into NAME.partial itself: whatever held that name is replaced, never
+// opened or followed (a link's file stays as it was, a FIFO does not block); a folder of that
+// name refuses the dump before anything is read. A success leaves no NAME.partial behind.
+TEST_F(DumpFileTest, WhatHoldsThePartialNameIsReplacedNeverFollowed) {
+    const fs::path partial = target_.string() + ".partial";
+    const fs::path other = dir_.path() / "other.bin";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& partial, const fs::path& other);
+        std::string refusal;
+    } cases[] = {
+        {"an earlier partial dump",
+         [](const fs::path& p, const fs::path&) { writeFile(p, Bytes(9, 0x55)); }, ""},
+        {"a link to another file",
+         [](const fs::path& p, const fs::path& o) { fs::create_symlink(o, p); }, ""},
+        {"a dangling link",
+         [](const fs::path& p, const fs::path&) { fs::create_symlink("nowhere/x", p); }, ""},
+        {"a FIFO", [](const fs::path& p, const fs::path&) { ::mkfifo(p.c_str(), 0600); }, ""},
+        {"a folder", [](const fs::path& p, const fs::path&) { fs::create_directory(p); },
+         "dump.bin.partial: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(target_, Bytes(5, 0x11));
+        writeFile(other, Bytes(7, 0x77));
+        c.make(partial, other);
+        DumpFileOpen opened = DumpFile::create(target_);
+        if (!c.refusal.empty()) {
+            EXPECT_FALSE(opened.file);
+            EXPECT_EQ(opened.error, c.refusal);
+            EXPECT_TRUE(fs::is_directory(partial));
+        } else {
+            ASSERT_TRUE(opened.file) << opened.error;
+            opened.file->write(Bytes(3, 0x22));
+            EXPECT_FALSE(fs::is_symlink(partial));
+            EXPECT_EQ(readFile(partial), Bytes(3, 0x22));
+            EXPECT_TRUE(opened.file->commit());
+            EXPECT_EQ(readFile(target_), Bytes(3, 0x22));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
+        }
+        EXPECT_EQ(readFile(other), Bytes(7, 0x77));
+        fs::remove_all(partial);
+        EXPECT_EQ(filesIn(dir_.path()), 2u);
+    }
+}
+
+// Killed mid-pass, with no chance to clean up: NAME.partial holds what was written, the
+// target is untouched, and nothing hidden is left.
+TEST_F(DumpFileTest, KilledRunLeavesWhatAFailedPassKeeps) {
+    writeFile(target_, Bytes(5, 0x11));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DumpFileOpen opened = DumpFile::create(target_);
+        if (opened.file)
+            opened.file->write(Bytes(1000, 0x22));
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(target_), Bytes(5, 0x11));
+    EXPECT_EQ(readFile(target_.string() + ".partial"), Bytes(1000, 0x22));
+    EXPECT_EQ(filesIn(dir_.path()), 2u);
 }
 
 class ImageLoaderTest : public ::testing::Test {

@@ -107,6 +107,7 @@ EdidOutcome EdidWindowLogic::saveImage(const Image& image) {
     // A full disk must not pass for a saved image.
     if (!dump_->commit()) {
         view_.addLine(edid_text::kFileWriteError);
+        view_.systemReason(dump_->failure());
         return EdidOutcome::Failed;
     }
     return EdidOutcome::Done;

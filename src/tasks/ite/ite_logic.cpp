@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/image_loader.h"
+#include "core/regular_file.h"
 #include "core/time_line.h"
 #include "link/identify.h"
 #include "tasks/shared/connection_database.h"
@@ -120,16 +121,18 @@ IteWindowLogic::~IteWindowLogic() {
 }
 
 void IteWindowLogic::loadList() {
-    const auto entries = loadConnectionDatabase(d_.database);
-    if (!entries) {
+    const DatabaseRead database = readConnectionDatabase(d_.database);
+    if (!database.ok()) {
         items_ = {settings_text::kNoFile};
         view_.setMotherboardItems(items_);
         view_.selectMotherboard(0);
         view_.setMotherboardColours(kWhite, colour::kRed);
+        if (!database.missing)
+            view_.systemReason(databaseProblem(d_.database, database.error));
         return;
     }
     listLoaded_ = true;
-    items_ = motherboardItems(*entries);
+    items_ = motherboardItems(database.entries);
     view_.setMotherboardItems(items_);
     view_.selectMotherboard(0);
     view_.setMotherboardColours(kYellowBackground, colour::kBlack);
@@ -327,7 +330,7 @@ void IteWindowLogic::ITE_READ_BitBtnClick() {
     worker_.join();
     shared_.ITE_DumpFile = std::move(dump.file);
     log(view_, text::kCurrentTime, localTimeText());
-    log(view_, text::kSaveTo, std::filesystem::absolute(*path).string());
+    log(view_, text::kSaveTo, pathInFull(*path).string());
     log(view_, text::kReadStart);
     ITE_ExternalPower(link(), shared_.external, true, d_.pauses);
     start(IteMode::INIT_READ_ITE);
@@ -366,11 +369,10 @@ void IteWindowLogic::ITE_WRITE_BitBtnClick() {
         return closeRefused();
     }
     log(view_, text::kCurrentTime, localTimeText());
-    log(view_, text::kDataFile, std::filesystem::absolute(*path).string());
+    log(view_, text::kDataFile, pathInFull(*path).string());
     std::fill(shared_.ITE_Image.begin(), shared_.ITE_Image.end(), std::uint8_t{0xFF});
-    const std::uintmax_t fileSize = std::filesystem::file_size(*path);
     const std::uint32_t used =
-        static_cast<std::uint32_t>(std::min<std::uintmax_t>(fileSize, flashBytes));
+        static_cast<std::uint32_t>(std::min<std::uintmax_t>(loaded.fileSize, flashBytes));
     std::copy_n(loaded.bytes.begin(), used, shared_.ITE_Image.begin());
     char count[16];
     std::snprintf(count, sizeof count, "%05X", used);

@@ -51,6 +51,8 @@ public:
 
     IteMode mode() const { return shared_.ITE_Mode.load(); }
     const std::vector<std::string>& items() const { return items_; }
+    // The database was read: the list holds its entries, not the "not found" line.
+    bool listLoaded() const { return listLoaded_; }
     // Valid while no worker runs.
     const Settings& settings() const { return shared_.settings; }
     std::uint16_t chipId() const { return shared_.ITE_ChipID; }

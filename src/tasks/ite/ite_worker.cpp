@@ -22,6 +22,8 @@ inline constexpr Msg kReadBusy = {"Ошибка BUSY чтение", "Error BUSY 
 inline constexpr Msg kBlockError = {"Ошибка при чтении блока ->", "ERROR reading block ->"};
 inline constexpr Msg kReadDone = {"Мы все прочитали ", "Reading complete. "};
 inline constexpr Msg kFileWriteFailed = {"!!! Ошибка записи файла !!! ", dump_text::kWriteFailed};
+inline constexpr char kPartialKeptRu[] = "Частичный дамп сохранён в ";
+inline constexpr char kBytesRu[] = " байт).";
 inline constexpr Msg kCurrentTime = {kCurrentTimePrefixRu, kCurrentTimePrefix};
 // Step one.
 inline constexpr Msg kFfCount = {"Количество байт равных 0xFF в файле -> ",
@@ -170,8 +172,12 @@ void ReadThread_ITE::ITE_EndOperationTimed(std::uint8_t signal) {
 void ReadThread_ITE::failDump() {
     if (!c_.shared.ITE_DumpFile)
         return;
+    const DumpFile& dump = *c_.shared.ITE_DumpFile;
     if (const std::string kept = c_.shared.ITE_DumpFile->keepPartial(); !kept.empty())
-        logBoth(c_.view, kept);
+        log(c_.view,
+            text::kPartialKeptRu + dump.partial().string() + " (" + std::to_string(dump.size()) +
+                text::kBytesRu,
+            kept);
     c_.shared.ITE_DumpFile.reset();
 }
 
@@ -277,6 +283,7 @@ void ReadThread_ITE::read() {
     }
     if (!failed && !s.ITE_DumpFile->commit()) {
         log(c_.view, text::kFileWriteFailed);
+        c_.view.systemReason(s.ITE_DumpFile->failure());
         failed = true;
     }
     if (failed) {

@@ -4,6 +4,7 @@
 
 #include "core/colour.h"
 #include "core/image_loader.h"
+#include "core/regular_file.h"
 #include "core/time_line.h"
 
 namespace ziv {
@@ -26,9 +27,11 @@ void Kb90WindowLogic::loadDatabase() {
     view_.showBoardPrompt(wiring_text::kBoardPrompt);
     view_.setCableSelectorColour(SelectorColour::Yellow);
     view_.setBoardSelectorColour(SelectorColour::Yellow);
-    const auto entries = loadConnectionDatabase(d_.database);
-    if (!entries) {
+    const DatabaseRead database = readConnectionDatabase(d_.database);
+    if (!database.ok()) {
         view_.setWiringText(wiring_text::kNoDatabase);
+        if (!database.missing)
+            view_.systemReason(databaseProblem(d_.database, database.error));
         view_.setCableSelectorColour(SelectorColour::ButtonFace);
         view_.setBoardSelectorColour(SelectorColour::ButtonFace);
         view_.setBoardSelectorEnabled(false);
@@ -40,7 +43,7 @@ void Kb90WindowLogic::loadDatabase() {
     view_.setCableSelectorEnabled(true);
     view_.setPin1BoxEnabled(true);
     boardEntries_.assign(1, wiring_text::kExternalBoard);
-    boardEntries_.insert(boardEntries_.end(), entries->begin(), entries->end());
+    boardEntries_.insert(boardEntries_.end(), database.entries.begin(), database.entries.end());
     view_.setBoardItems(boardEntries_);
     view_.showCablePrompt(wiring_text::kCablePrompt);
     view_.showBoardPrompt(wiring_text::kBoardPrompt);
@@ -173,7 +176,7 @@ void Kb90WindowLogic::KB901X_READClick() {
     worker_.join();
     pass_.dump = std::move(dump.file);
     view_.addLine(kb90_text::kSaveTheFile);
-    view_.addLine(std::filesystem::absolute(*path).string());
+    view_.addLine(pathInFull(*path).string());
     view_.setGaugeColour(colour::kGreen);
     view_.setGaugeProgress(0);
     view_.addLine(kb90_text::kReading);
@@ -203,7 +206,7 @@ void Kb90WindowLogic::KB901X_WRITEClick() {
     worker_.join();
     std::copy(loaded.bytes.begin(), loaded.bytes.end(), pass_.image.begin());
     view_.addLine(kb90_text::kWriteInFile);
-    view_.addLine(std::filesystem::absolute(*path).string());
+    view_.addLine(pathInFull(*path).string());
     if (!loaded.sizeNote.empty())
         view_.addLine(loaded.sizeNote);
     view_.setGaugeColour(colour::kRed);

@@ -56,6 +56,7 @@ void ReadThread_KB90::readPass() {
     link.sendByte(cmd::kEndOfPass);
     if (!c_.data.dump->commit()) {
         c_.view.addLine(dump_text::kWriteFailed);
+        c_.view.systemReason(c_.data.dump->failure());
         signal(cmd::kFailureSignal);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "core/image_loader.h"
 #include "core/operation_end.h"
+#include "core/regular_file.h"
 
 namespace ziv {
 
@@ -171,7 +172,7 @@ void MecWindowLogic::BitBtn_RD_MEC16Click() {
     pass_.dump = std::move(dump.file);
     view_.addLine(mecTimeLine(mec_text::kCurrentTime));
     view_.addLine(mec_text::kWriteToFile);
-    view_.addLine(std::filesystem::absolute(*path).string());
+    view_.addLine(pathInFull(*path).string());
     if (readInfo_) {
         view_.addLine(mec_text::kReadMainAndInfo);
         pass_.MecMode = MecReadMode::MainAndInfo;
@@ -252,7 +253,7 @@ void MecWindowLogic::BitBtn_MEC16_WRITEClick() {
     pass_.image = std::move(loaded.bytes);
     view_.addLine(mecTimeLine(mec_text::kCurrentTimeRu));
     view_.addLine(mec_text::kWritingFile);
-    view_.addLine(std::filesystem::absolute(*path).string());
+    view_.addLine(pathInFull(*path).string());
     // A short file is reported page by page, as it is written; a long one is cut here.
     if (loaded.fileSize > kMainSize)
         view_.addLine(loaded.sizeNote);

@@ -208,13 +208,14 @@ void ReadThread_MEC16::readMain() {
         ++counter;
     }
     link.sendByte(cmd::kStopStreaming);
-    c_.view.addLine(mec_text::kReadFlashDone);
     if (c_.data.MecMode == MecReadMode::MainAndInfo) {
+        c_.view.addLine(mec_text::kReadFlashDone);
         readInfo();
         return;
     }
+    const bool kept = dumpCommitted(mec_text::kReadFlashDone);
     closingRegisterWrites(link, c_.view, {"P104", "P105", "P106"}, c_.bounds);
-    readSucceeded();
+    readEnd(kept);
 }
 
 void ReadThread_MEC16::readInfo() {
@@ -249,17 +250,25 @@ void ReadThread_MEC16::readInfo() {
         ++counter;
     }
     link.sendByte(cmd::kStopStreaming);
-    c_.view.addLine(mec_text::kReadInfoDone);
+    const bool kept = dumpCommitted(mec_text::kReadInfoDone);
     closingRegisterWrites(link, c_.view, {"P110", "P111", "P112"}, c_.bounds);
-    readSucceeded();
+    readEnd(kept);
 }
 
-// The dump is kept only when all of it reached the file; the signal says which.
-void ReadThread_MEC16::readSucceeded() {
+// The dump is kept only when all of it reached the file; only then is the read complete.
+bool ReadThread_MEC16::dumpCommitted(const char* completeLine) {
+    if (c_.data.dump->commit()) {
+        c_.view.addLine(completeLine);
+        return true;
+    }
+    c_.view.addLine(dump_text::kWriteFailed);
+    c_.view.systemReason(c_.data.dump->failure());
+    return false;
+}
+
+// The signal says whether the dump was kept.
+void ReadThread_MEC16::readEnd(bool kept) {
     ProgrammerLink& link = c_.link;
-    const bool kept = c_.data.dump->commit();
-    if (!kept)
-        c_.view.addLine(dump_text::kWriteFailed);
     mecSignal(link, kept ? "OK" : "ERROR", c_.bounds);
     c_.data.succeeded = kept;
     mecRelease(link, c_.bounds);

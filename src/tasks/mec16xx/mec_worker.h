@@ -153,7 +153,8 @@ private:
     // line, an empty line and NONE.
     void end(const char* timePrefix);
     void readFailed(const char* code, bool releaseFirst);
-    void readSucceeded();
+    bool dumpCommitted(const char* completeLine);
+    void readEnd(bool kept);
     void writeLost(const char* code);
     bool stopping() const { return c_.stop.stop_requested(); }
 

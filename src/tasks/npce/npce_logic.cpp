@@ -5,6 +5,7 @@
 
 #include "core/colour.h"
 #include "core/image_loader.h"
+#include "core/regular_file.h"
 #include "core/time_line.h"
 
 namespace ziv {
@@ -75,7 +76,7 @@ void NpceWindowLogic::NPCE_READClick() {
     worker_.join();
     pass_.dump = std::move(dump.file);
     view_.addLine(npce_text::kSaveTheFile);
-    view_.addLine(std::filesystem::absolute(*path).string());
+    view_.addLine(pathInFull(*path).string());
     view_.setGaugeColour(colour::kGreen);
     view_.setGaugeProgress(0);
     view_.addLine(npce_text::kReading);
@@ -105,7 +106,7 @@ void NpceWindowLogic::NPCE_WRITEClick() {
     worker_.join();
     std::copy(loaded.bytes.begin(), loaded.bytes.end(), pass_.image.begin());
     view_.addLine(npce_text::kWriteFile);
-    view_.addLine(std::filesystem::absolute(*path).string());
+    view_.addLine(pathInFull(*path).string());
     if (!loaded.sizeNote.empty())
         view_.addLine(loaded.sizeNote);
     view_.setGaugeColour(colour::kRed);

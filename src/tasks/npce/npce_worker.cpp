@@ -48,15 +48,22 @@ void ReadThread_NPCE::readPass() {
         ++counter;
     }
     link.sendByte(cmd::kEndOfRead);
-    c_.view.addLine(text::kReadComplete);
-    timeLine();
     // Any non-zero first byte ends a read well; nothing at all is a timeout.
     const auto status = collectUpTo(link, kStatusAnswerSize, c_.bounds.statusAnswer);
-    if (status.empty() || status[0] == 0) {
-        c_.view.addLine(text::kCorrupted);
-        signal(cmd::kFailureSignal);
-    } else if (!c_.data.dump->commit()) {
+    const bool readWell = !status.empty() && status[0] != 0;
+    // The read is complete only once the dump is in its file.
+    if (readWell && !c_.data.dump->commit()) {
         c_.view.addLine(dump_text::kWriteFailed);
+        c_.view.systemReason(c_.data.dump->failure());
+        timeLine();
+        signal(cmd::kFailureSignal);
+        finish(link, c_.bounds);
+        return;
+    }
+    c_.view.addLine(text::kReadComplete);
+    timeLine();
+    if (!readWell) {
+        c_.view.addLine(text::kCorrupted);
         signal(cmd::kFailureSignal);
     } else {
         c_.data.succeeded = true;

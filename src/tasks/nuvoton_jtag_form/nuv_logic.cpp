@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/image_loader.h"
+#include "core/regular_file.h"
 #include "core/time_line.h"
 #include "tasks/nuvoton_jtag_form/nuv_vector.h"
 
@@ -160,11 +161,14 @@ void NuvJtagWindowLogic::BitBtn_CONNECTClick() {
     worker_.join();
     pass_.vectorFile = std::ifstream();
     // A FIFO or a directory would block or fail the reads: only a regular file is played.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(vectorFile_, error))
+    const FileProblem problem = regularFileProblem(vectorFile_);
+    if (problem.reason.empty())
         pass_.vectorFile.open(vectorFile_, std::ios::binary);
     if (!pass_.vectorFile.is_open()) {
         view_.addLine(nuv_text::kVectorOpenFailed);
+        if (!problem.missing)
+            view_.systemReason(pathInFull(vectorFile_).string() + ": " +
+                               (problem.reason.empty() ? "cannot be opened" : problem.reason));
         breakCheck();
         return;
     }

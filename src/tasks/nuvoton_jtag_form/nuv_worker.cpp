@@ -77,6 +77,7 @@ void ReadThread_JTAG_NUV::sendVectors() {
 
     std::string line;
     std::int64_t run = 0;
+    std::int64_t played = 0;
     bool answered = true;
     while (answered && (file.read(chunk.data(), chunk.size()) || file.gcount() > 0)) {
         for (std::streamsize k = 0; k < file.gcount() && answered; ++k) {
@@ -94,6 +95,7 @@ void ReadThread_JTAG_NUV::sendVectors() {
             else if (outcome == VectorLineOutcome::PartialField)
                 view.addLine(nuv_text::kVectorLineSkipped + std::to_string(run) +
                              nuv_text::kVectorLineSkippedEnd);
+            played += outcome == VectorLineOutcome::Done;
             line.clear();
             view.setGaugeProgress(run);
         }
@@ -101,8 +103,14 @@ void ReadThread_JTAG_NUV::sendVectors() {
             break;
     }
     file.close();
-    if (!answered) {
+    // A file in another encoding, with CR alone or no text at all prepared nothing.
+    const bool prepared = played > 0;
+    if (!answered)
         noAnswer();
+    else if (!prepared)
+        view.addLine(nuv_text::kNoUsableVector + c_.data.vectorPath.string() +
+                     nuv_text::kNoUsableVectorEnd);
+    if (!answered || !prepared) {
         buzzer("BUZ_ER");
         c_.link.close();
         c_.window.resetButtons();
@@ -134,6 +142,7 @@ void ReadThread_JTAG_NUV::read() {
     }
     if (!c_.data.dump->commit()) {
         view.addLine(dump_text::kWriteFailed);
+        view.systemReason(c_.data.dump->failure());
         keepPartialDump();
         endOperation(false);
         return;

@@ -58,6 +58,8 @@ inline constexpr char kNoAnswer[] = "!!! No answer from the programmer or timeou
 inline constexpr char kStaysBusy[] = "!!! The flash stays busy. Break. !!! status=";
 inline constexpr char kVectorLineSkipped[] = "Vector file line ";
 inline constexpr char kVectorLineSkippedEnd[] = " skipped: its field is incomplete.";
+inline constexpr char kNoUsableVector[] = "!!! Not one usable line in the vector file ";
+inline constexpr char kNoUsableVectorEnd[] = ". Break. !!!";
 }  // namespace nuv_text
 
 // Two upper-case hexadecimal digits.

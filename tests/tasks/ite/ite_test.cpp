@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "sim/sim_config.h"
 #include "support/recording_view.h"
 #include "tasks/ite/ite_logic.h"
+#include "tasks/shared/connection_database.h"
 
 namespace ziv {
 namespace {
@@ -413,6 +415,55 @@ TEST_F(IteTest, The8580WithFiftySixKilobytesPadsTheRestWithFF) {
     EXPECT_EQ(chip().flash.bytes, expected);
     EXPECT_TRUE(enHas("Succesffully!"));
     EXPECT_TRUE(rec_.contains("ru:Успешно!"));
+}
+
+// The line that names the partial dump is in each log's own language.
+TEST_F(IteTest, PartialDumpIsNamedInEachLogInItsLanguage) {
+    build("itechip=8580,itebatchbusy=11");
+    prepare(2);
+    read();
+    const std::string kept = (dir_.path() / "dump.bin.partial").string();
+    const std::string english = "The partial dump is kept in " + kept + " (2560 bytes).";
+    EXPECT_TRUE(rec_.contains("ru:Частичный дамп сохранён в " + kept + " (2560 байт)."));
+    EXPECT_TRUE(rec_.contains("en:" + english));
+    EXPECT_FALSE(rec_.contains("ru:" + english));
+}
+
+// A database that is there but cannot be read leaves the list with its "not found" line, and
+// both logs say which file and why; a missing one says no more than the list does.
+TEST_F(IteTest, DatabaseThatCannotBeUsedIsNamedWithItsReason) {
+    namespace fs = std::filesystem;
+    const fs::path database = dir_.path() / kIteDatabaseName;
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        std::string reason;  // empty: no line
+    } cases[] = {
+        {"missing", [](const fs::path&) {}, ""},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links"},
+        {"too large",
+         [](const fs::path& p) {
+             std::ofstream(p) << std::string(kConnectionDatabaseMaxBytes + 1, 'x');
+         },
+         "larger than 1048576 bytes"},
+    };
+    std::string error;
+    ASSERT_TRUE(sim::buildSimulation("identity=ITE2", sim_, error)) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(database);
+        rec_.clear();
+        IteWindowLogic logic(IteWindowDeps{sim_.driver, view_, view_, database});
+        EXPECT_EQ(logic.items(), Lines{settings_text::kNoFile});
+        EXPECT_FALSE(logic.listLoaded());
+        EXPECT_EQ(rec_.linesOf("memo:"),
+                  c.reason.empty() ? Lines{} : Lines{database.string() + ": " + c.reason});
+        fs::remove(database);
+    }
 }
 
 TEST_F(IteTest, SilentPresenceEndsTheCheckInBothLogs) {

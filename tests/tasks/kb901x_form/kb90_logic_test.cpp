@@ -595,6 +595,19 @@ TEST_F(Kb90Test, LoadingTheDatabase) {
     EXPECT_EQ(readFile(dir_.path() / "dump.bin").size(), kb90::kFlashSize);
 }
 
+// A database that is there but cannot be read is treated as missing, and the memo names it
+// with the reason; a missing one adds nothing (above).
+TEST_F(Kb90Test, DatabaseThatCannotBeUsedIsNamedWithItsReason) {
+    build("");
+    const std::filesystem::path database = dir_.path() / "folder.txt";
+    std::filesystem::create_directory(database);
+    rec_.clear();
+    Kb90WindowLogic unusable(Kb90WindowDeps{sim_.driver, view_, view_, database, kTestBounds});
+    EXPECT_TRUE(unusable.boardEntries().empty());
+    EXPECT_TRUE(rec_.contains("wiring:Create base of connections KB90XX !"));
+    EXPECT_EQ(memo(), Lines{database.string() + ": Is a directory"});
+}
+
 // Without a database EXIT leaves the selectors as creation left them: nothing to choose.
 TEST_F(Kb90Test, ExitWithoutADatabaseKeepsTheSelectorsOff) {
     build("", nullptr);
@@ -669,6 +682,8 @@ TEST_F(Kb90Test, DumpFileThatCannotBeWrittenIsNoSuccess) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(count("memo:!!! Error writing the file !!! "), 1);
+    // The system's reason follows the line.
+    EXPECT_EQ(count("memo:File too large"), 1);
     EXPECT_EQ(count("memo:Reading completed successfully."), 0);
     EXPECT_EQ(count("memo:The partial dump is kept in " +
                     (dir_.path() / "dump.bin.partial").string() + " (4096 bytes)."),

@@ -1,6 +1,7 @@
 #include "tasks/nuvoton_jtag_form/nuv_logic.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -208,7 +209,6 @@ TEST_F(NuvTest, VectorFileEdgeCases) {
         std::string gaugeMax;
     };
     const Case cases[] = {
-        {"no lines", "", {}, {}, "0"},
         {"a short d line", "d 0B\r\n", {}, {0x4A, 0x64, 0x0B}, "1"},
         {"LF alone", "d 0B\ni 03\n", {}, {0x4A, 0x64, 0x0B, 0x4A, 0x69, 0x03}, "2"},
         {"a cut word field",
@@ -234,6 +234,77 @@ TEST_F(NuvTest, VectorFileEdgeCases) {
         EXPECT_EQ(memo(), m);
         EXPECT_EQ(rec_.linesOf("gauge max:"), Lines{c.gaugeMax});
         EXPECT_TRUE(logic_->enabled(nuv_button::kRead));
+    }
+}
+
+// Not one line the ZIV can be sent: the target is not prepared, so the step fails and says
+// why instead of leading on to READ and WRITE.
+TEST_F(NuvTest, VectorFileWithoutAUsableLineFailsTheStep) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string vectors;
+        std::string gaugeMax;
+    } cases[] = {
+        {"no lines", "", "0"},
+        {"UTF-16", "\xFF\xFEi\0 \0000\0002\0\r\0\n\0d\0 \0000\0B\0\r\0\n\0"s, "2"},
+        {"CR alone", "i 02\rd 0B\rd 0C   000107F0\r", "0"},
+        {"binary",
+         "\x7F"
+         "ELF\x02\x01\n\0\0\x3E\0\n\x90\xFF\n"s,
+         "3"},
+        {"comments only", "; i 02\r\n\r\n", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build("identity=NUV_EPM240", nullptr);
+        writeFile(dir_.path() / "NUVOTON.vss", c.vectors);
+        settings();
+        fresh();
+        connect();
+        Bytes expected{0x42};
+        expected.insert(expected.end(), kIdRead.begin(), kIdRead.end());
+        const Bytes buzzer = nuv::jtagFrame("BUZ_ER", 0);
+        expected.insert(expected.end(), buzzer.begin(), buzzer.end());
+        EXPECT_EQ(wire(), expected);
+        EXPECT_EQ(memo(), (Lines{"Read NUVOTON ID 0FE2201F", " *** Default file -> NUVOTON.vss",
+                                 "Sending start: <time>",
+                                 "!!! Not one usable line in the vector file " +
+                                     (dir_.path() / "NUVOTON.vss").string() + ". Break. !!!"}));
+        EXPECT_EQ(rec_.linesOf("gauge max:"), Lines{c.gaugeMax});
+        expectFirstStep();
+    }
+}
+
+// A vector file that is there but cannot be played keeps the window's line and adds the
+// path with the reason.
+TEST_F(NuvTest, VectorFileThatCannotBeOpenedIsNamedWithItsReason) {
+    const std::filesystem::path file = dir_.path() / "NUVOTON.vss";
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path&);
+        std::string reason;
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "Is a directory"},
+        {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"a link to itself",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build("identity=NUV_EPM240", nullptr);
+        c.make(file);
+        settings();
+        fresh();
+        connect();
+        EXPECT_EQ(memo(), (Lines{"Read NUVOTON ID 0FE2201F", " *** Default file -> NUVOTON.vss",
+                                 "Break! Open file (.vss) error or not found!",
+                                 file.string() + ": " + c.reason}));
+        expectFirstStep();
+        std::filesystem::remove(file);
     }
 }
 
