@@ -48,8 +48,9 @@ int runWiring(CommandContext& c, Kb90WindowLogic& logic, ConsoleKb90View& view) 
     // The ZENTAB board comes first in the selector, before the database's entries.
     const auto& selector = logic.boardEntries();
     if (selector.empty()) {
-        c.console.reason("no database entry " + c.args.text("--entry") + " in \"" +
-                         std::string(kEneDatabaseName) + "\"");
+        c.console.reason("no usable \"" + std::string(kEneDatabaseName) +
+                         "\" here or beside the program: no database entry " +
+                         c.args.text("--entry"));
         return kExitFailed;
     }
     const std::size_t entries = selector.size() - 1;
@@ -78,7 +79,7 @@ int runKb90(CommandContext& c) {
 
     const auto selectZentab = [&] {
         if (logic.boardEntries().empty()) {
-            c.console.reason("no \"" + std::string(kEneDatabaseName) +
+            c.console.reason("no usable \"" + std::string(kEneDatabaseName) +
                              "\" here or beside the program: the ZENTAB board cannot be selected");
             return false;
         }

@@ -82,18 +82,29 @@ TEST(ZivCliFiles, UnusableDatabaseFallsBackToTheSampleWithItsReason) {
 // No usable database here nor beside the program: the command fails and names the database,
 // without a range of entries the list never had.
 TEST(ZivCliFiles, NoUsableDatabaseAnywhereFailsAndSaysSo) {
-    ziv::test::ScopedTempDir dir;
-    fs::create_directory("program");
-    fs::copy_file(fs::path(ZIV_BIN_DIR) / "ziv-cli", "program/ziv-cli");
-    fs::create_directory(kIte);
-    const SplitRun r = run("--driver sim ite apply --entry 1", dir.path() / "program/ziv-cli");
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(hasLine(r.err, (dir.path() / kIte).string() + ": Is a directory")) << r.err;
-    EXPECT_TRUE(hasLine(r.err,
-                        "no usable \"MB connection ITE.txt\" here or beside the program: "
-                        "no motherboard can be selected"))
-        << r.err;
-    EXPECT_EQ(r.err.find("entries 1 to"), std::string::npos) << r.err;
+    struct Case {
+        const char* database;
+        const char* args;
+        const char* why;
+    } cases[] = {
+        {kIte, "--driver sim ite apply --entry 1", "no motherboard can be selected"},
+        {kEne, "--driver sim kb90 wiring --entry 1 --cable 30", "no database entry 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ziv::test::ScopedTempDir dir;
+        fs::create_directory("program");
+        fs::copy_file(fs::path(ZIV_BIN_DIR) / "ziv-cli", "program/ziv-cli");
+        fs::create_directory(c.database);
+        const SplitRun r = run(c.args, dir.path() / "program/ziv-cli");
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(hasLine(r.err, (dir.path() / c.database).string() + ": Is a directory"))
+            << r.err;
+        EXPECT_TRUE(hasLine(r.err, "no usable \"" + std::string(c.database) +
+                                       "\" here or beside the program: " + c.why))
+            << r.err;
+        EXPECT_EQ(r.err.find("entries 1 to"), std::string::npos) << r.err;
+    }
 }
 
 // Past the file size limit the dump cannot be written: the read fails through the dump's
@@ -154,7 +165,11 @@ TEST(ZivCliFiles, ResultLineSaysWhatTheFileIs) {
         {"kb90 read \"$(printf 'two\\nlines.bin')\"", 0,
          "result: kb90 read ok, two\\nlines.bin 131072 bytes, "},
         {"kb90 read absent/x.bin", 1, "result: kb90 read failed, absent/x.bin absent, "},
+        // A folder in the way of the partial dump: nothing is read, the old dump is named.
+        {"kb90 read old.bin", 1, "result: kb90 read failed, old.bin 5 bytes, "},
     };
+    std::ofstream("old.bin") << "12345";
+    fs::create_directory("old.bin.partial");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const SplitRun r = run(std::string("--driver sim ") + c.args);
@@ -162,6 +177,9 @@ TEST(ZivCliFiles, ResultLineSaysWhatTheFileIs) {
         const ziv::test::ResultSplit split = ziv::test::splitResultLine(r.out);
         EXPECT_EQ(split.result.rfind(c.result, 0), 0u) << r.out;
     }
+    const SplitRun refused = run("--driver sim kb90 read old.bin");
+    EXPECT_NE(refused.out.find("old.bin: old.bin.partial: Is a directory"), std::string::npos)
+        << refused.out;
 }
 
 }  // namespace
