@@ -119,6 +119,8 @@ TEST(ZivCliFiles, FileSizeLimitFailsTheReadWithItsReason) {
         {"--driver sim kb90 read fs.bin", "kb90 read", "Reading completed successfully."},
         {"--sim identity=NPCE npce read fs.bin", "npce read", "Reading complete ..."},
         {"--sim identity=M328_EPM240_v19 mec read fs.bin", "mec read", "Read FLASH complete."},
+        {"--sim identity=M328_EPM240_v19 mec read fs.bin --info", "mec read",
+         "Read FLASH complete."},
         {"--sim identity=NUV_EPM240 nuvjtag read fs.bin", "nuvjtag read", "Reading complete."},
         {"--sim identity=ITE2 ite read fs.bin --entry 1", "ite read", "Reading complete."},
     };

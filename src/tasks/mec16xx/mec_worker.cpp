@@ -208,7 +208,8 @@ void ReadThread_MEC16::readMain() {
         ++counter;
     }
     link.sendByte(cmd::kStopStreaming);
-    if (c_.data.MecMode == MecReadMode::MainAndInfo) {
+    // INFO goes on into the same file, unless the file has already refused a block.
+    if (c_.data.MecMode == MecReadMode::MainAndInfo && c_.data.dump->failure().empty()) {
         c_.view.addLine(mec_text::kReadFlashDone);
         readInfo();
         return;
