@@ -94,7 +94,11 @@ TEST(ZivCliFiles, NoUsableDatabaseAnywhereFailsAndSaysSo) {
         SCOPED_TRACE(c.args);
         ziv::test::ScopedTempDir dir;
         fs::create_directory("program");
-        fs::copy_file(fs::path(ZIV_BIN_DIR) / "ziv-cli", "program/ziv-cli");
+        // The program finds its folder from its own path: a hard link or a copy, not a symlink.
+        std::error_code linked;
+        fs::create_hard_link(fs::path(ZIV_BIN_DIR) / "ziv-cli", "program/ziv-cli", linked);
+        if (linked)
+            fs::copy_file(fs::path(ZIV_BIN_DIR) / "ziv-cli", "program/ziv-cli");
         fs::create_directory(c.database);
         const SplitRun r = run(c.args, dir.path() / "program/ziv-cli");
         EXPECT_EQ(r.status, 1) << r.out << r.err;
