@@ -139,7 +139,9 @@ void printHelp(std::ostream& out) {
            "               the command was asked to print (the identity, the ITE list, the\n"
            "               wiring text, the protection state, the keys a scan reports, the\n"
            "               task window), standard error and the result line stay; no progress\n"
-           "               line unless --progress is given too\n"
+           "               line unless --progress is given too; a failure no error box\n"
+           "               explained says why on standard error, with the last memo line\n"
+           "               that told something\n"
            "  --progress   the progress line even when standard error is not a terminal: a\n"
            "               plain line at each tenth of a phase, for a log\n"
         << "\nExit status: 0 on success, 1 when the operation failed, 2 on a usage error.\n";
