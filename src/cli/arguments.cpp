@@ -177,6 +177,13 @@ bool fitAction(Arguments& out, std::string& error) {
         error = label + ": unexpected '" + out.operands[operands.size()] + "'";
         return false;
     }
+    // An empty word names no file and no task; the device must not be touched for it.
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (out.operands[i].empty()) {
+            error = label + ": empty " + std::string(operands[i]);
+            return false;
+        }
+    }
     for (const auto& [name, value] : out.options) {
         if (!findOption(globalOptions(), name) && !findOption(out.action->options, name)) {
             error = label + ": takes no " + name;

@@ -66,8 +66,15 @@ int runIte(CommandContext& c) {
         return c.usageError("--entry " + c.args.text("--entry") +
                             ": the motherboard list has entries 1 to " +
                             std::to_string(logic.items().size() - 1));
+    const auto selected = static_cast<std::size_t>(entry);
+    const bool reverse = c.args.has("--reverse");
+    // The external board reports its own orientation; the window offers no box for it.
+    if (reverse &&
+        logic.items()[selected].find(ite::settings_text::kExternalKey) != std::string::npos)
+        return c.usageError("--reverse: entry " + c.args.text("--entry") +
+                            " is the external board, which finds its orientation itself");
     logic.ITE_ComboBox_MB_SWITCHSelect(static_cast<int>(entry));
-    if (c.args.has("--reverse"))
+    if (reverse)
         logic.ITE_CheckBoxClick();
     if (view.errorShown())
         return kExitFailed;

@@ -28,6 +28,9 @@ int runMec(CommandContext& c) {
     const std::string_view action = c.args.action->name;
 
     ConsoleMecView view(c.console);
+    // Said after the line that tells why the operation stopped.
+    for (const char* closing : {mec_text::kCloseEn, mec_text::kCloseRu, mec_text::kEraseCancelled})
+        c.console.addClosingLine(closing);
     // MAIN is read in blocks and written in pages; INFO and the erase leave the gauge alone.
     c.console.setGaugePhases(flashGauge(kMecGaugeMaxAtStart, mec::kMainSize));
     MecWindowLogic logic(MecWindowDeps{c.driver, view, view});

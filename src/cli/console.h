@@ -40,8 +40,13 @@ public:
     void reason(const std::string& text);
     void errorBox(const std::string& text);
     void informationBox(const std::string& text);
-    // The line that ends every operation (see resultLine).
+    // The line that ends every operation (see resultLine). Under --quiet a failure is first
+    // explained on standard error by the last memo line that said something, unless an error
+    // box (which --quiet keeps) has already done so.
     void result(const OperationResult& result);
+    // A memo line of the family's that closes an operation without saying why it ended (the
+    // link closed, a command called off): never taken for the reason.
+    void addClosingLine(std::string text);
 
     // The window's gauge, and what its phases are.
     void setGaugePhases(GaugePhases phases);
@@ -57,6 +62,9 @@ private:
     std::ostream& err_;
     bool quiet_;
     ProgressDisplay progress_;
+    std::vector<std::string> closingLines_;
+    std::string lastTelling_;
+    bool errorBoxShown_ = false;
 };
 
 inline constexpr int kExitOk = 0;

@@ -24,6 +24,7 @@ const OptionRow kTypeA{"--type-a"};
 const OptionRow kInfo{"--info"};
 const OptionRow kRussian{"--russian"};
 const OptionRow kEntry{"--entry", ValueKind::WholeNumber, "N", true};
+const OptionRow kReverse{"--reverse"};
 
 // One row per command; a family adds its own. The action rows say what the line must hold.
 const CommandRow kCommands[] = {
@@ -77,18 +78,20 @@ const CommandRow kCommands[] = {
       {"write", {"FILE"}, {kTypeA}}},
      runNuvJtag},
     {"ite",
-     "ite [--russian] list | apply --entry N [--reverse] | check --entry N\n"
+     "ite [--russian] list | apply --entry N [--reverse] | check --entry N [--reverse]\n"
      "                          ITE: the motherboard list of \"MB connection ITE.txt\" (entry 1\n"
      "                          is the external board), then select, Apply settings, Check\n"
-     "                          connection; the English log, or the Russian one\n"
-     "  ite [--russian] read FILE --entry N | write FILE --entry N [--chip-erase]\n"
+     "                          connection; the English log, or the Russian one; --reverse:\n"
+     "                          the cable turned over (needs KB_pins= in the entry)\n"
+     "  ite [--russian] read FILE --entry N [--reverse]\n"
+     "  ite [--russian] write FILE --entry N [--reverse] [--chip-erase]\n"
      "                          the same, then read the flash into FILE, or write FILE and\n"
      "                          verify it (erasing block by block, or the whole chip)",
      {{"list", {}, {kRussian}},
-      {"apply", {}, {kEntry, {"--reverse"}, kRussian}},
-      {"check", {}, {kEntry, kRussian}},
-      {"read", {"FILE"}, {kEntry, kRussian}},
-      {"write", {"FILE"}, {kEntry, {"--chip-erase"}, kRussian}}},
+      {"apply", {}, {kEntry, kReverse, kRussian}},
+      {"check", {}, {kEntry, kReverse, kRussian}},
+      {"read", {"FILE"}, {kEntry, kReverse, kRussian}},
+      {"write", {"FILE"}, {kEntry, kReverse, {"--chip-erase"}, kRussian}}},
      runIte},
     {"mec",
      "mec check | erase [--info] | read FILE [--info] | write FILE | help\n"
@@ -138,7 +141,9 @@ void printHelp(std::ostream& out) {
            "               the command was asked to print (the identity, the ITE list, the\n"
            "               wiring text, the protection state, the keys a scan reports, the\n"
            "               task window), standard error and the result line stay; no progress\n"
-           "               line unless --progress is given too\n"
+           "               line unless --progress is given too; a failure no error box\n"
+           "               explained says why on standard error, with the last memo line\n"
+           "               that told something\n"
            "  --progress   the progress line even when standard error is not a terminal: a\n"
            "               plain line at each tenth of a phase, for a log\n"
         << "\nExit status: 0 on success, 1 when the operation failed, 2 on a usage error.\n";

@@ -89,7 +89,6 @@ void ProgressDisplay::endRow() {
         draw();
     err_ << '\n' << std::flush;
     onRow_ = false;
-    drawnLength_ = 0;
 }
 
 const GaugePhase& ProgressDisplay::phase() const {
@@ -127,14 +126,9 @@ void ProgressDisplay::draw() {
     // One column short of the width: a line that fills the last column wraps on some
     // terminals, and the carriage return would then redraw the wrong row.
     const std::size_t width = std::max<std::size_t>(width_(), 2) - 1;
-    const std::string line = progressLine(figures(), width);
-    err_ << '\r' << line;
-    // Spaces over what a longer line before left on the row, within the width now.
-    const std::size_t blank = std::min(drawnLength_, width);
-    if (line.size() < blank)
-        err_ << std::string(blank - line.size(), ' ');
-    err_ << std::flush;
-    drawnLength_ = line.size();
+    // The row is cleared whole first: nothing of a longer line drawn before, at another width,
+    // stays beside the new one.
+    err_ << "\r\033[K" << progressLine(figures(), width) << std::flush;
     drawnAt_ = clock_();
     onRow_ = true;
     stale_ = false;

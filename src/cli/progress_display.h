@@ -1,8 +1,9 @@
 #pragma once
-// The windows' gauge on standard error. On a terminal one line is redrawn in place with a
-// carriage return; a new phase (another colour, another maximum, the gauge going back) and any
-// other output line end it with a newline first, so a finished phase stays on the screen as a
-// record and no other line ever shares its row. For a log, plain lines, one per tenth.
+// The windows' gauge on standard error. On a terminal one line is redrawn in place: a
+// carriage return, the row cleared to its end, the line; a new phase (another colour, another
+// maximum, the gauge going back) and any other output line end it with a newline first, so a
+// finished phase stays on the screen as a record and no other line ever shares its row. For a
+// log, plain lines, one per tenth.
 //
 // Not thread-safe by itself: the console calls it under its one lock.
 
@@ -101,11 +102,10 @@ private:
     std::int64_t firstPosition_ = 0;
     std::chrono::steady_clock::time_point firstMove_{};
 
-    // Terminal: a row holds a line; it shows an older position; when it was drawn; how long.
+    // Terminal: a row holds a line; it shows an older position; when it was drawn.
     bool onRow_ = false;
     bool stale_ = false;
     std::chrono::steady_clock::time_point drawnAt_{};
-    std::size_t drawnLength_ = 0;
     // Plain: the last tenth printed.
     std::int64_t tenthShown_ = 0;
 };

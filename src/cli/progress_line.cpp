@@ -13,9 +13,11 @@ namespace {
 constexpr std::size_t kMinBar = 10;
 // Nor wider: past this a wider bar tells no more.
 constexpr std::size_t kMaxBar = 40;
-// What a speed ("117.6 KiB/s") and a time left ("0:02 left") usually take.
-constexpr std::size_t kSpeedRoom = 11;
-constexpr std::size_t kLeftRoom = 9;
+// The widest a speed ("1023.9 KiB/s"; "9999.9 MiB/s") and a time left ("99:59:59 left") get;
+// the layout keeps that much room for them from the first draw to the last.
+constexpr std::size_t kByteSpeedRoom = 12;
+constexpr std::size_t kStepRateDigits = 7;  // "99999.9"
+constexpr std::size_t kLeftRoom = 13;
 // A time left beyond this is a stalled transfer, not an estimate.
 constexpr double kLongestEstimate = 100.0 * 3600.0;
 
@@ -101,6 +103,21 @@ std::string joined(std::string text, const std::vector<std::string>& parts, std:
     return text;
 }
 
+// The widest each detail can be in this phase, in the order they are shown and given way.
+std::vector<std::size_t> detailRooms(const ProgressFigures& f) {
+    if (f.max <= 0)
+        return {};
+    const auto all = static_cast<double>(f.max);
+    const std::string steps = " " + std::string(f.stepName);
+    // The amount done never has more digits than the whole.
+    const std::size_t amount = f.bytesPerStep > 0
+                                   ? bytesDone(all * f.bytesPerStep, all * f.bytesPerStep).size()
+                                   : (format("%.0f/%.0f", all, all) + steps).size();
+    const std::size_t speed =
+        f.bytesPerStep > 0 ? kByteSpeedRoom : kStepRateDigits + steps.size() + 2;
+    return {amount, speed, kLeftRoom};
+}
+
 std::string bar(const ProgressFigures& f, std::size_t inside) {
     const std::size_t full =
         f.max > 0
@@ -114,22 +131,29 @@ std::string bar(const ProgressFigures& f, std::size_t inside) {
 std::string progressLine(const ProgressFigures& f, std::size_t width) {
     const std::string start = head(f);
     const std::vector<std::string> parts = details(f);
-    // Room is kept for a speed and a time left not known yet, so the bar does not shrink
-    // when they come.
-    std::vector<std::string> layout = parts;
-    if (layout.size() == 1)
-        layout.insert(layout.end(), {std::string(kSpeedRoom, ' '), std::string(kLeftRoom, ' ')});
-    // The details go from the right until a bar of the least width fits beside the rest.
-    for (std::size_t count = layout.size() + 1; count-- > 0;) {
-        const std::size_t rest = joined("", layout, count).size();
-        const std::size_t used = start.size() + 1 + rest;  // the bar's own space
-        if (used + kMinBar + 2 > width)
-            continue;
-        const std::size_t inside = std::min(kMaxBar, width - used - 2);
-        return joined(start + " " + bar(f, inside), parts, std::min(count, parts.size()));
+    const std::vector<std::size_t> rooms = detailRooms(f);
+    // The layout depends on the width and the phase alone, never on the figures of the
+    // moment: the details that fit at their widest, from the left, beside a bar of the least
+    // width, and the bar takes what is left.
+    std::size_t shown = rooms.size();
+    std::size_t used = 0;
+    for (;; --shown) {
+        used = start.size() + 1;  // the bar's own space
+        for (std::size_t i = 0; i < shown; ++i) used += 1 + rooms[i];
+        if (used + kMinBar + 2 <= width || shown == 0)
+            break;
     }
-    // Too narrow for any bar: the word and the percentage, cut if need be.
-    return start.substr(0, width);
+    if (used + kMinBar + 2 > width)
+        return start.substr(0, width);  // too narrow for any bar: the word and the percentage
+    const std::size_t inside = std::min(kMaxBar, width - used - 2);
+    std::string line = start + " " + bar(f, inside);
+    for (std::size_t i = 0; i < shown; ++i) {
+        // Right-aligned in its room; one not known yet, or wider than its room, is blank.
+        const std::string text = i < parts.size() && parts[i].size() <= rooms[i] ? parts[i] : "";
+        line += " " + std::string(rooms[i] - text.size(), ' ') + text;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
 }
 
 std::string plainProgressLine(const ProgressFigures& f) {

@@ -26,8 +26,10 @@ struct ProgressFigures {
     std::chrono::duration<double> movedFor{0};
 };
 
-// "reading   50% [#######.......] 64.0/128.0 KiB 40.0 KiB/s 0:02 left", never longer than
-// `width` characters: the details go first (time left, speed, amount), then the bar.
+// "reading  50% [#######.......]  64.0/128.0 KiB   40.0 KiB/s     0:02 left", never longer
+// than `width` characters. One layout per width and phase: each detail keeps the room of its
+// widest form, blank until it is known; on a narrow terminal the details go first (time left,
+// speed, amount), then the bar.
 std::string progressLine(const ProgressFigures& figures, std::size_t width);
 
 // The same without the bar, for a log: "reading  50% 64.0/128.0 KiB 40.0 KiB/s 0:02 left".

@@ -9,15 +9,23 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// A scan may last a day (ziv-cli's longest); key times are bounded by it too.
+constexpr std::uint32_t kLongestKeyTimeMs = 86'400'000;
+// Two-millisecond scans over that day.
+constexpr std::uint32_t kLastScan = 43'200'000;
+// A scan or a beep taking longer than a second would be a broken ZIV, not a slow one.
+constexpr std::uint32_t kLongestStepMs = 1'000;
+
 template <class Change>
 auto onMatrix(Change change) {
     return onTarget<KeyboardMatrix>(change);
 }
 
-// Reads a whole number at `pos` and moves past it.
-bool readNumber(const std::string& text, std::size_t& pos, std::uint32_t& out) {
+// Reads a whole number at `pos`, up to `most`, and moves past it.
+bool readNumber(const std::string& text, std::size_t& pos, std::uint32_t& out,
+                std::uint32_t most = kLongestKeyTimeMs) {
     auto [p, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), out);
-    if (ec != std::errc())
+    if (ec != std::errc() || out > most)
         return false;
     pos = static_cast<std::size_t>(p - text.data());
     return true;
@@ -71,14 +79,14 @@ ValueReader pressReader(bool timed) {
 
 OptionRow scanFaultOption(std::string key, std::string help,
                           std::optional<std::uint32_t> KeyboardMatrix::*scan) {
-    return numberOption(std::move(key), "N", std::move(help), {"a scan number", 1},
+    return numberOption(std::move(key), "N", std::move(help), {"a scan number", 1, kLastScan},
                         onMatrix([scan](KeyboardMatrix& m, std::uint32_t n) { m.*scan = n; }));
 }
 
 OptionRow timeOption(std::string key, std::string help,
                      std::chrono::microseconds KeyboardMatrix::*time) {
     return numberOption(
-        std::move(key), "MS", std::move(help), {"a time in milliseconds"},
+        std::move(key), "MS", std::move(help), {"a time in milliseconds", 0, kLongestStepMs},
         onMatrix([time](KeyboardMatrix& m, std::uint32_t ms) { m.*time = milliseconds(ms); }));
 }
 
@@ -89,7 +97,9 @@ const OptionRows& keyboardOptions() {
         valueOption("key", "F-S[@START[+HOLD[/PERIOD]]]",
                     "lines F and S connected from START for HOLD\n(for good without HOLD), again "
                     "every PERIOD",
-                    "F-S[@START[+HOLD[/PERIOD]]]", pressReader(true)),
+                    "F-S[@START[+HOLD[/PERIOD]]] with lines from 1 to 32 and times up to " +
+                        std::to_string(kLongestKeyTimeMs) + " ms",
+                    pressReader(true)),
         valueOption("short", "F-S", "lines F and S shorted all the time", "F-S",
                     pressReader(false)),
         flagOption("kb_demo", "a few keys typed over and over and lines 30-31 shorted",

@@ -12,12 +12,17 @@ namespace ziv::sim {
 
 namespace {
 
+// More FTDI bridges than a bench's USB hubs would hold; each one costs the simulator memory.
+constexpr std::uint32_t kMostDevices = 32;
+
 const OptionRows& machineOptions() {
     static const OptionRows rows = {
         numberOption("devices", "N", "FTDI devices on the machine (default 1; 0 = none)",
-                     {"a whole number"}, [](SimPlan& p, std::uint32_t n) { p.devices = n; }),
+                     {"a whole number", 0, kMostDevices},
+                     [](SimPlan& p, std::uint32_t n) { p.devices = n; }),
         numberOption("ziv", "I", "index of the ZIV among them (default 0); the others stay silent",
-                     {"a whole number"}, [](SimPlan& p, std::uint32_t i) { p.zivIndex = i; }),
+                     {"a whole number", 0, kMostDevices - 1},
+                     [](SimPlan& p, std::uint32_t i) { p.zivIndex = i; }),
         valueOption("identity", "TEXT",
                     "firmware identity the ZIV answers (default ENE_EDID_KB);\n\\r, \\n and "
                     "\\xNN give control bytes",
@@ -31,7 +36,7 @@ const OptionRows& machineOptions() {
         flagOption("listfail", "the FTDI device list cannot be obtained",
                    [](SimPlan& p) { p.listFails = true; }),
         numberOption("noopen", "I", "device I refuses to open (held by another program)",
-                     {"a whole number"},
+                     {"a whole number", 0, kMostDevices - 1},
                      [](SimPlan& p, std::uint32_t i) { p.noOpen.push_back(i); }),
         flagOption("silent",
                    "the ZIV answers nothing until its reset button starts the\nbootloader "

@@ -73,7 +73,9 @@ TEST(CliProgress, ScriptsSeeTheMemoLinesAndOneResultLine) {
         << logged.err;
     EXPECT_EQ(logged.err.find('\r'), std::string::npos);
 
-    // --quiet: the result line alone, for a success and for a failure with its reason.
+    // --quiet: the result line alone, for a success; a failure says why on standard error
+    // first, with the last memo line that told something (not a time, not the partial dump,
+    // not the link closing), unless an error box on standard output has said it.
     struct Quiet {
         std::string args;
         int status;
@@ -83,17 +85,27 @@ TEST(CliProgress, ScriptsSeeTheMemoLinesAndOneResultLine) {
     } quiet[] = {
         {read + " --quiet", 0, "", "kb90 read ok, dump.bin 131072 bytes", ""},
         {"--quiet --sim kb90lost=read:3 kb90 read fresh.bin", 1, "",
-         "kb90 read failed, fresh.bin.partial 768 bytes", ""},
+         "kb90 read failed, fresh.bin.partial 768 bytes",
+         "!!! Lost Communication with ENE or timeout !!! \n"},
         // The dump already there is left as it was; the result names what this run read.
         {"--quiet --sim kb90lost=read:2 kb90 read dump.bin", 1, "",
-         "kb90 read failed, dump.bin.partial 512 bytes", ""},
+         "kb90 read failed, dump.bin.partial 512 bytes",
+         "!!! Lost Communication with ENE or timeout !!! \n"},
         {"--quiet --sim kb90nochip kb90 read nothing.bin", 1, "",
-         "kb90 read failed, nothing.bin absent", ""},
+         "kb90 read failed, nothing.bin absent", "Motherboard is connected / powered ?\n"},
+        {"--quiet --driver sim npce read q.bin", 1, "", "npce read failed, q.bin absent",
+         "It is necessary to update the firmware programmer!\n"},
+        {"--quiet --sim identity=V42,mecnotarget mec erase", 1, "", "mec erase failed",
+         "Потеряна связь с MEC16 (E100)\n"},
+        {"--quiet --sim identity=ITE2 ite read i.bin --entry 4 --reverse", 1, "",
+         "ite read failed, i.bin absent",
+         "The reverse cable correction was not made: no settings sent.\n"},
         {"--quiet --driver sim kb90 write missing.bin", 1,
          "error box: Error open file!\nmissing.bin: No such file or directory\n",
          "kb90 write failed, missing.bin absent", ""},
         {"--quiet --sim noopen=0 identify", 1, "", "identify failed",
-         "simulated device 0: busy (held by another program)\n"},
+         "simulated device 0: busy (held by another program)\n"
+         "The programmer is not found or does not respond\n"},
         {"--quiet --sim identity=V42 identify", 0, "V42\n", "identify ok", ""},
     };
     for (const auto& q : quiet) {
@@ -124,7 +136,9 @@ Screen readScreen(const std::string& typescript) {
             continue;
         if (row.front() != '\r')
             screen.sharedRows.push_back(row);
-        const std::string last = row.substr(redraw + 1);
+        std::string last = row.substr(redraw + 1);
+        if (last.starts_with("\033[K"))
+            last.erase(0, 3);
         screen.progressRows.push_back(last.substr(0, last.find(" [")));
     }
     return screen;
@@ -171,8 +185,11 @@ TEST(CliProgress, EveryGaugeOfEveryFamilyShowsOnATerminal) {
         // Each redraw keeps a column free (the typescript ends its rows with "\r\n").
         for (const std::string& row : linesOf(run.out)) {
             std::istringstream redraws(row);
-            for (std::string drawn; std::getline(redraws, drawn, '\r');)
+            for (std::string drawn; std::getline(redraws, drawn, '\r');) {
+                if (drawn.starts_with("\033[K"))
+                    drawn.erase(0, 3);
                 EXPECT_LE(drawn.size(), 99u) << drawn;
+            }
         }
     }
 }

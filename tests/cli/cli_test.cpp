@@ -42,6 +42,7 @@ TEST(ZivCli, CommandsOutputAndExitStatus) {
         {"--driver sim start \"No such task\"", "", 2, nullptr},
         {"--driver nonsense devices", "", 2, nullptr},
         {"--sim bogus=1 devices", "", 2, nullptr},
+        {"--sim devices=9999999 devices", "", 2, nullptr},
         {"--driver sim frobnicate", "", 2, nullptr},
     };
     for (const auto& c : cases) {

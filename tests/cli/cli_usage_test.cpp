@@ -141,6 +141,12 @@ TEST_F(ZivCliLine, UsageErrorsSayWhatIsWrongAndTouchNothing) {
         {"kb90 --zentab write", "write: needs a FILE"},
         {"kb90 read a.bin b.bin", "read: unexpected 'b.bin'"},
         {"kb90 check extra", "check: unexpected 'extra'"},
+        // An empty word is no file name, wherever it stands.
+        {"npce read ''", "read: empty FILE"},
+        {"kb90 write -- ''", "write: empty FILE"},
+        {"ite write '' --entry 2", "write: empty FILE"},
+        {"mec read '' --info", "read: empty FILE"},
+        {"start ''", "start: empty TASK"},
         {"kb90 read x.bin --zentabb", "unknown option '--zentabb'"},
         // Never a file name: an odd name goes after "--".
         {"kb90 read --odd-name.bin", "unknown option '--odd-name.bin'"},

@@ -25,37 +25,38 @@ TEST(ProgressLine, TextAtTheStartTheMiddleAndTheEnd) {
         const char* line;
     } cases[] = {
         // Nothing moved yet: no speed, no time left, but their room is kept for the bar.
-        {"0 %", kib(0), 60, "reading   0% [...................] 0.0/100.0 KiB"},
-        {"first step", kib(10), 60, "reading  10% [#.................] 10.0/100.0 KiB"},
+        {"0 %", kib(0), 60, "reading   0% [................]   0.0/100.0 KiB"},
+        {"first step", kib(10), 60, "reading  10% [#...............]  10.0/100.0 KiB"},
         // 40 steps of 1 KiB in a second; 50 to go.
         {"middle", kib(50, 40, 1s), 80,
-         "reading  50% [##############...............] 50.0/100.0 KiB 40.0 KiB/s 0:01 left"},
-        // Sixty columns: the time left gives way first.
+         "reading  50% [###########...........]  50.0/100.0 KiB   40.0 KiB/s     0:01 left"},
+        // Sixty columns: the time left gives way first, the same at every point of the phase.
         {"middle, narrower", kib(50, 40, 1s), 60,
-         "reading  50% [#########..........] 50.0/100.0 KiB 40.0 KiB/s"},
+         "reading  50% [########........]  50.0/100.0 KiB   40.0 KiB/s"},
         {"100 %", kib(100, 90, 2.5s), 80,
-         "reading 100% [############################] 100.0/100.0 KiB 36.0 KiB/s 0:00 left"},
+         "reading 100% [######################] 100.0/100.0 KiB   36.0 KiB/s     0:00 left"},
         // The windows' gauge shows a position beyond its maximum as full.
         {"beyond the maximum", kib(130, 90, 2.5s), 60,
-         "reading 100% [##################] 100.0/100.0 KiB 36.0 KiB/s"},
+         "reading 100% [################] 100.0/100.0 KiB   36.0 KiB/s"},
         {"no maximum", ProgressFigures{"writing", 0, 5}, 30, "writing   0% [...............]"},
         // A version-3 update: 1024 blocks of 128 bytes, 256 of them in 2 s.
         {"blocks of 128 bytes",
          ProgressFigures{"updating the ZIV", 1024, 256, 128.0, "steps", 256, 2s}, 100,
-         "updating the ZIV  25% [##########..............................] 32.0/128.0 KiB "
-         "16.0 KiB/s 0:06 left"},
+         "updating the ZIV  25% [########.........................]  32.0/128.0 KiB   "
+         "16.0 KiB/s     0:06 left"},
         // A bootloader upload counts bytes.
         {"bytes", ProgressFigures{"updating the ZIV", 600, 300, 1.0, "steps", 300, 1s}, 80,
-         "updating the ZIV  50% [##############..............] 300/600 B 300 B/s 0:01 left"},
+         "updating the ZIV  50% [#########..........] 300/600 B      300 B/s     0:01 left"},
         {"megabytes", ProgressFigures{"reading", 4096, 2048, 1024.0, "steps", 2048, 2s}, 90,
-         "reading  50% [####################....................] 2.0/4.0 MiB 1.0 MiB/s 0:02 left"},
+         "reading  50% [##################..................] 2.0/4.0 MiB    1.0 MiB/s     0:02 "
+         "left"},
         // The vector file counts lines, not bytes.
         {"lines", ProgressFigures{"sending vectors", 3000, 1500, 0, "lines", 1500, 10s}, 100,
-         "sending vectors  50% [##################...................] 1500/3000 lines "
-         "150.0 lines/s 0:10 left"},
+         "sending vectors  50% [###############................] 1500/3000 lines   "
+         "150.0 lines/s     0:10 left"},
         {"hours left", kib(10, 1, 100s), 100,
-         "reading  10% [####....................................] 10.0/100.0 KiB 10 B/s 2:30:00 "
-         "left"},
+         "reading  10% [####....................................]  10.0/100.0 KiB       10 B/s  "
+         "2:30:00 left"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(progressLine(c.figures, c.width), c.line) << c.what;
@@ -73,13 +74,37 @@ TEST(ProgressLine, NeverWiderThanTheTerminal) {
         std::size_t width;
         const char* line;
     } cases[] = {
-        {48, "reading  50% [#########.........] 50.0/100.0 KiB"},
+        {48, "reading  50% [########.........]  50.0/100.0 KiB"},
         {30, "reading  50% [#######........]"},
         {25, "reading  50% [#####.....]"},
         {24, "reading  50%"},
         {8, "reading "},
     };
     for (const auto& c : cases) EXPECT_EQ(progressLine(middle, c.width), c.line) << c.width;
+}
+
+// Every redraw of a phase at one width has the same layout: the bar as wide, the same
+// details in the same columns, whether the speed is known yet or not. At forty columns the
+// bar stayed 10 wide only in the first draw, and the details came and went.
+TEST(ProgressLine, OneLayoutPerWidthAtEveryRedraw) {
+    const ProgressFigures draws[] = {kib(0),          kib(1),          kib(10, 1, 0.1s),
+                                     kib(50, 41, 1s), kib(99, 90, 9s), kib(100, 91, 2.5s)};
+    for (std::size_t width = 14; width <= 120; ++width) {
+        SCOPED_TRACE(width);
+        const std::string first = progressLine(draws[0], width);
+        const std::string known = progressLine(draws[2], width);
+        for (const ProgressFigures& f : draws) {
+            const std::string line = progressLine(f, width);
+            EXPECT_LE(line.size(), width);
+            EXPECT_EQ(line.find(']'), first.find(']')) << line;
+            // Once the speed is known every detail ends in its own column.
+            if (f.movedSteps > 0) {
+                EXPECT_EQ(line.size(), known.size()) << line;
+            }
+        }
+    }
+    EXPECT_EQ(progressLine(kib(0), 39), "reading   0% [........................]");
+    EXPECT_EQ(progressLine(kib(50, 41, 1s), 39), "reading  50% [############............]");
 }
 
 TEST(ProgressLine, PlainLineHasNoBar) {

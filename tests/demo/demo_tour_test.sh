@@ -86,5 +86,25 @@ for case in "${failing_tours[@]}"; do
     rm -rf "$work/failing"
 done
 
+echo "== Tours refused or cut short with their reason"
+out="$work/usage.out"
+"$tour" >"$out" 2>&1
+status=$?
+check "a tour without arguments exits 2" '[ "$status" -eq 2 ] || cat "$out"'
+check "a tour without arguments prints its usage" \
+    'grep -qx "demo-tour: usage: scripts/demo-tour BIN_DIR DEMO_DIR" "$out" || cat "$out"'
+"$tour" "$bin" >"$out" 2>&1
+status=$?
+check "a tour with one argument exits 2" '[ "$status" -eq 2 ] || cat "$out"'
+# A simulator that refuses its options: the tour shows why from its log.
+ZIV_DEMO_SIM=nosuchoption "$tour" "$bin" "$work/failing" >"$out" 2>&1
+status=$?
+check "a tour whose ziv-sim does not start fails" '[ "$status" -eq 1 ]'
+check "a tour whose ziv-sim does not start names the step" \
+    'grep -qF "FAILED at step \"Starting the simulated ZIV\"" "$out" || cat "$out"'
+check "a tour whose ziv-sim does not start shows the reason from its log" \
+    'grep -qF "ziv-sim: unknown simulator option '"'"'nosuchoption'"'"'" "$out" || cat "$out"'
+rm -rf "$work/failing"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

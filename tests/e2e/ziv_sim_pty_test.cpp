@@ -237,9 +237,14 @@ TEST(ZivSimPty, CommandLineIsCheckedBeforeServing) {
         const char* outputContains;  // on standard output
     };
     const Case cases[] = {
-        {{"--help"}, 0, "identity=TEXT"}, {{"frobnicate=1"}, 2, ""},
-        {{"--no-such-flag"}, 2, ""},      {{"--sim"}, 2, ""},
+        {{"--help"}, 0, "identity=TEXT"},
+        {{"frobnicate=1"}, 2, ""},
+        {{"--no-such-flag"}, 2, ""},
+        {{"--sim"}, 2, ""},
         {{"devices=0"}, 2, ""},
+        // A machine no bench has is refused before anything is built.
+        {{"devices=9999999"}, 2, ""},
+        {{"--sim", "kb_scan=1,reset=99999999"}, 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -130,6 +130,19 @@ run_launcher HOME="$tmp/nohome" XDG_DATA_HOME="$data"
 expect_started $? "third run"
 cmp -s "$samples/$ite" "$data/tarvelund-ziv/$ite" || fail "third run: $ite not seeded again"
 
+# Started through a link (~/bin/x -> the installed one), or a link to that link, it still
+# finds the samples and the program beside itself, not beside the link.
+mkdir -p "$tmp/bin" "$tmp/links"
+ln -s "$launch" "$tmp/bin/x"
+ln -s ../bin/x "$tmp/links/y"
+for link in "$tmp/bin/x" "$tmp/links/y"; do
+    linked=$tmp/linked-${link##*/}
+    env -i PATH="$PATH" QT_QPA_PLATFORM=offscreen ZIV_DRIVER=sim HOME="$tmp/nohome" \
+        XDG_DATA_HOME="$linked" timeout 2 "$link" >"$tmp/launch.out" 2>"$tmp/launch.err"
+    expect_started $? "through the link $link"
+    cmp -s "$samples/$ite" "$linked/tarvelund-ziv/$ite" || fail "through the link $link: $ite not seeded"
+done
+
 # Without XDG_DATA_HOME, or with a relative one, the folder is ~/.local/share/tarvelund-ziv.
 for xdg in "" "XDG_DATA_HOME=relative/data"; do
     home=$tmp/home-${xdg:+relative}

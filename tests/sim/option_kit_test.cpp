@@ -36,11 +36,30 @@ TEST(OptionKit, OptionTextsAndTheirErrors) {
         {"kb90readus=-1", "option 'kb90readus' needs microseconds from 0 to 1000000"},
         {"devices=0x2,ziv=1", ""},
         {"devices=2,ziv=2", "option 'ziv' must name one of the devices"},
-        {"devices=4294967296", "option 'devices' needs a whole number"},
+        {"devices=4294967296", "option 'devices' needs a whole number from 0 to 32"},
+        // what a bench could have, no more: a huge machine would eat the memory
+        {"devices=32,ziv=31,noopen=31", ""},
+        {"devices=9999999", "option 'devices' needs a whole number from 0 to 32"},
+        {"ziv=32", "option 'ziv' needs a whole number from 0 to 31"},
+        {"noopen=32", "option 'noopen' needs a whole number from 0 to 31"},
+        {"refuse=65535,stall=65535", ""},
+        {"stall=65536", "option 'stall' needs a whole number from 0 to 65535"},
+        {"kb_unfinished=43200000,kb_overlong=1,kb_scan=1000,kb_beep=0", ""},
+        {"kb_overlong=43200001", "option 'kb_overlong' needs a scan number from 1 to 43200000"},
+        {"kb_beep=1001", "option 'kb_beep' needs a time in milliseconds from 0 to 1000"},
+        {"key=1-2@86400000+86400000", ""},
+        {"key=1-2@86400001",
+         "option 'key' needs F-S[@START[+HOLD[/PERIOD]]] with lines from 1 to 32 and times up "
+         "to 86400000 ms"},
+        {"key=1-2@0+1/4294967295",
+         "option 'key' needs F-S[@START[+HOLD[/PERIOD]]] with lines from 1 to 32 and times up "
+         "to 86400000 ms"},
+        {"reset=60000", ""},
+        {"reset=60001", "option 'reset' needs a delay in milliseconds from 0 to 60000 or 'never'"},
         {"greeting=1", ""},
         {"greeting=33", "option 'greeting' needs a length from 1 to 32"},
-        {"kb_unfinished=0", "option 'kb_unfinished' needs a scan number from 1"},
-        {"kb_scan=fast", "option 'kb_scan' needs a time in milliseconds"},
+        {"kb_unfinished=0", "option 'kb_unfinished' needs a scan number from 1 to 43200000"},
+        {"kb_scan=fast", "option 'kb_scan' needs a time in milliseconds from 0 to 1000"},
         // flags take no value
         {"kb90nochip", ""},
         {"kb90nochip=1", "option 'kb90nochip' takes no value"},
@@ -67,7 +86,7 @@ TEST(OptionKit, OptionTextsAndTheirErrors) {
         // forms of the row's own
         {"reset=never", ""},
         {"reset=0x10", ""},
-        {"reset=soon", "option 'reset' needs a delay in milliseconds or 'never'"},
+        {"reset=soon", "option 'reset' needs a delay in milliseconds from 0 to 60000 or 'never'"},
         {"identity", "option 'identity' needs a text"},
         {"edid_status=X", "option 'edid_status' needs two characters"},
         {"edid_file", "option 'edid_file' needs a file name"},
@@ -86,6 +105,27 @@ TEST(OptionKit, OptionTextsAndTheirErrors) {
         EXPECT_EQ(ok, *c.error == '\0') << c.options;
         EXPECT_EQ(error, c.error) << c.options;
         EXPECT_EQ(setup.driver == nullptr, !ok) << c.options;
+    }
+}
+
+// Every option that takes a number has a bound a real bench could have: the largest number
+// there is is refused, and the error names the option. A 32-bit JTAG ID may be anything.
+TEST(OptionKit, NoOptionTakesAnyNumber) {
+    const std::set<std::string> anyValue = {"identity", "nuvid"};
+    for (const OptionGroup& group : optionGroups()) {
+        for (const OptionRow& row : group.rows()) {
+            if (anyValue.contains(row.key) || row.help.front().usage.find('=') == std::string::npos)
+                continue;
+            for (const char* huge : {"4294967295", "0xFFFFFFFF", "read:4294967295",
+                                     "1-2@4294967295", "4294967295-1"}) {
+                const std::string option = row.key + "=" + huge;
+                SimSetup setup;
+                std::string error;
+                EXPECT_FALSE(buildSimulation(option, setup, error)) << option;
+                EXPECT_TRUE(error.starts_with("option '" + row.key + "'"))
+                    << option << ": " << error;
+            }
+        }
     }
 }
 

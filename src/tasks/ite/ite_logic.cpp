@@ -23,6 +23,9 @@ inline constexpr Msg kBadKbPins = {
 inline constexpr Msg kContactBeyond = {
     "Номер контакта больше количества контактов разьема клавиатуры! Ничего не изменено.",
     "A contact number is larger than the keyboard connector! Nothing changed."};
+inline constexpr Msg kMirrorUnapplied = {
+    "Коррекция под обратный шлейф не выполнена: настройки не отправлены.",
+    "The reverse cable correction was not made: no settings sent."};
 inline constexpr Msg kCurrentTime = {kCurrentTimePrefixRu, kCurrentTimePrefix};
 inline constexpr Msg kExternalSettings = {"Выбраны настройки под внешнюю плату",
                                           "External board settings"};
@@ -151,6 +154,7 @@ void IteWindowLogic::disableForSelection() {
     view_.setMotherboardColours(kYellowBackground, colour::kBlack);
     view_.selectMotherboard(0);
     selected_ = 0;
+    mirrorUnapplied_ = false;
 }
 
 void IteWindowLogic::ITE_ComboBox_MB_SWITCHSelect(int index) {
@@ -162,6 +166,8 @@ void IteWindowLogic::ITE_ComboBox_MB_SWITCHSelect(int index) {
         return;
     }
     selected_ = index;
+    // The forward numbers are read again, whatever the box shows.
+    mirrorUnapplied_ = false;
     const std::string& entry = items_[static_cast<std::size_t>(index)];
     Settings& s = shared_.settings;
     const ParseOutcome parsed = parseEntry(entry, s);
@@ -191,6 +197,10 @@ void IteWindowLogic::ITE_CheckBoxClick() {
         return;
     const MirrorOutcome m =
         mirrorPins(items_[static_cast<std::size_t>(selected_)], shared_.settings.ITE_PinMap);
+    // A refused correction is refused again at the next click, which brings the box back to
+    // the numbers the map holds.
+    if (m.result != MirrorResult::Done)
+        mirrorUnapplied_ = !mirrorUnapplied_;
     switch (m.result) {
         case MirrorResult::Done:
             break;
@@ -216,6 +226,10 @@ bool IteWindowLogic::open() {
 void IteWindowLogic::ITE_SETUP_BitBtnClick() {
     if (mode() != IteMode::NONE || selected_ <= 0)
         return;
+    if (mirrorUnapplied_) {
+        log(view_, text::kMirrorUnapplied);
+        return;
+    }
     log(view_, text::kCurrentTime, localTimeText());
     if (!open())
         return;
@@ -280,6 +294,7 @@ void IteWindowLogic::start(IteMode mode) {
 void IteWindowLogic::ITE_CHECK_CON_BitBtnClick() {
     if (mode() != IteMode::NONE)
         return;
+    shared_.succeeded = false;
     logBoth(view_, "");
     log(view_, text::kChecking);
     if (!open())
@@ -301,6 +316,8 @@ void IteWindowLogic::endRefused() {
 void IteWindowLogic::ITE_READ_BitBtnClick() {
     if (mode() != IteMode::NONE)
         return;
+    // A read refused before its worker is a failed read, whatever the check before it did.
+    shared_.succeeded = false;
     const ButtonId four[] = {button::kCheck, button::kExit, button::kWrite, button::kApply};
     for (ButtonId b : four) view_.setButtonEnabled(b, false);
     logBoth(view_, "");
@@ -339,6 +356,7 @@ void IteWindowLogic::ITE_READ_BitBtnClick() {
 void IteWindowLogic::ITE_WRITE_BitBtnClick() {
     if (mode() != IteMode::NONE)
         return;
+    shared_.succeeded = false;
     for (ButtonId b : {button::kCheck, button::kExit, button::kRead, button::kApply})
         view_.setButtonEnabled(b, false);
     logBoth(view_, "");

@@ -58,6 +58,7 @@ public:
     std::uint16_t chipId() const { return shared_.ITE_ChipID; }
     bool lastSucceeded() const { return shared_.succeeded; }
     bool settingsSent() const { return settingsSent_; }
+    bool mirrorUnapplied() const { return mirrorUnapplied_; }
     // For views without an event loop: waits until the running worker has finished.
     void waitForWorker() { worker_.join(); }
 
@@ -79,6 +80,9 @@ private:
     bool listLoaded_ = false;
     bool blockErase_ = true;
     bool settingsSent_ = false;
+    // The box was clicked for the other cable but its correction could not be made: the pin
+    // map is not the one the box shows, so Apply must not send it.
+    bool mirrorUnapplied_ = false;
     WorkerThread worker_;
 };
 

@@ -116,7 +116,11 @@ const char kDatabase[] =
     "Board A PD0=30 PD1=29 PD2=28 PD3=27 PD4=26 PD5=25 PD6=24 PD7=23 BUSY=12 STB=5 AFD=4 "
     "INIT=3 SLIN=6 KSI4=20 KSI5=21 KB_pins=30\n"
     "Board B PD0=1 PD1=2 PD2=3 PD3=4 PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 INIT=12 "
-    "SLIN=13 KSI4=14 KSI5=15 FLASH=56\n";
+    "SLIN=13 KSI4=14 KSI5=15 FLASH=56\n"
+    "Board C PD0=1 PD1=2 PD2=3 PD3=4 PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 INIT=12 "
+    "SLIN=13 KSI4=14 KSI5=30 KB_pins=26\n"
+    "Board D PD0=1 PD1=2 PD2=3 PD3=4 PD4=5 PD5=6 PD6=7 PD7=8 BUSY=9 STB=10 AFD=11 INIT=12 "
+    "SLIN=13 KSI4=14 KSI5=15 KB_pins=99\n";
 
 class IteTest : public ::testing::Test {
 protected:
@@ -185,6 +189,45 @@ TEST_F(IteTest, ApplySendsTheSixteenPinCommandsAndTheMirror) {
     EXPECT_EQ(chip().pins.size(), 16u);
     EXPECT_TRUE(enHas("All settings sent."));
     EXPECT_TRUE(rec_.contains("ru:Настройки все отправлены."));
+}
+
+// A correction that cannot be made leaves the forward numbers while the box shows the other
+// cable: Apply then sends nothing at all. Clicking the box back, or selecting the board again,
+// makes the numbers and the box agree, and Apply sends the forward map.
+TEST_F(IteTest, ApplySendsNothingWhileTheMirrorCouldNotBeMade) {
+    struct Case {
+        int entry;
+        const char* reason;
+    } cases[] = {
+        {3, "Not found the information on the number of contacts on the keyboard connector MB!"},
+        {4, "A contact number is larger than the keyboard connector! Nothing changed."},
+        {5, "Wrong number of keyboard connector contacts (23 < acceptable <33)!"},
+    };
+    for (const auto& c : cases) {
+        for (bool selectAgain : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.entry) +
+                         (selectAgain ? " selected again" : " clicked back"));
+            build("");
+            logic_->ITE_ComboBox_MB_SWITCHSelect(c.entry);
+            logic_->ITE_CheckBoxClick();
+            EXPECT_TRUE(enHas(c.reason));
+            logic_->ITE_SETUP_BitBtnClick();
+            EXPECT_TRUE(wire().empty());
+            EXPECT_FALSE(logic_->settingsSent());
+            EXPECT_TRUE(enHas("The reverse cable correction was not made: no settings sent."));
+            EXPECT_TRUE(rec_.contains(
+                "ru:Коррекция под обратный шлейф не выполнена: настройки не отправлены."));
+            if (selectAgain)
+                logic_->ITE_ComboBox_MB_SWITCHSelect(c.entry);
+            else
+                logic_->ITE_CheckBoxClick();
+            logic_->ITE_SETUP_BitBtnClick();
+            EXPECT_TRUE(logic_->settingsSent());
+            EXPECT_EQ(chip().pins["d0"], 1);
+            EXPECT_EQ(chip().pins["K5"], c.entry == 4 ? 30 : 15);
+            rec_.clear();
+        }
+    }
 }
 
 TEST_F(IteTest, ExternalBoardDetection) {
