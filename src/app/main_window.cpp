@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -65,6 +66,11 @@ TForm1::TForm1(std::shared_ptr<FtdiDriver> driver, UpdateWindowView& update,
 // The worker may still report to this window: stop it while the window is whole.
 TForm1::~TForm1() {
     logic_.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
 }
 
 void TForm1::showErrorBox(const std::string& text) {

@@ -31,6 +31,10 @@ public:
     QTimer* Timer_5SEC;
     QTimer* Timer_RUN;
 
+protected:
+    // Closing the main window ends the program, however it is closed.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     std::unique_ptr<MainWindowLogic> logic_;
 };

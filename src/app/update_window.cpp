@@ -53,6 +53,8 @@ TUPDATE_FORM::TUPDATE_FORM(WindowRegistry& registry) : QWidget(nullptr) {
 
 void TUPDATE_FORM::closeEvent(QCloseEvent* event) {
     event->ignore();
+    if (SpeedButton_UPD_EXIT->isEnabled())
+        logic_->closeRequest();
 }
 
 void TUPDATE_FORM::addLine(const std::string& line) {

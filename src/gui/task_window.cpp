@@ -1,5 +1,6 @@
 #include "gui/task_window.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -19,6 +20,17 @@ TaskWindow::TaskWindow(const char* objectName, const char* caption, Qt::WindowFl
     setObjectName(objectName);
     setWindowTitle(caption);
     askForExactly(this, flags);
+}
+
+void TaskWindow::closeEvent(QCloseEvent* event) {
+    if (!exit_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // EXIT hides the window itself when it leaves; a refused close leaves everything be.
+    event->ignore();
+    if (exit_->isEnabled() && (!exitIdle_ || exitIdle_()))
+        exit_->click();
 }
 
 void TaskWindow::addLine(const std::string& line) {

@@ -86,6 +86,8 @@ TMEC16_Form::TMEC16_Form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& na
     setFixedSize(kWidth, kHeight);
     useMemo(Memo_MEC16);
     useGauge(CGauge_MEC16);
+    // Its EXIT stops a running operation; a close from the title bar must not.
+    useExit(EXIT_MEC16, [this] { return logic_->operation() == MecOperation::NONE; });
     setGaugeMax(kMecGaugeMaxAtStart);
     for (const char* line : kMecInitialMemo) addLine(line);
 
