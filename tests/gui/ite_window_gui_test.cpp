@@ -179,6 +179,11 @@ TEST(IteWindowGui, ReadThroughTheSaveDialogAfterApplyAndCheck) {
     EXPECT_FALSE(w.ITE_CHECK_CON_BitBtn->isEnabled());
     w.logic().ITE_EXIT_BitBtnClick();
     EXPECT_TRUE(w.isVisible());
+    // The board in use stays the one shown: the list and the cable box are off, and a board
+    // chosen anyway gives way to the one whose settings were sent.
+    EXPECT_FALSE(w.ITE_ComboBox_MB_SWITCH->isEnabled());
+    EXPECT_FALSE(w.ITE_CheckBox->isEnabled());
+    w.ITE_ComboBox_MB_SWITCH->setCurrentIndex(3);
     // Switching language mid-read shows the English log with every line so far.
     QTest::mouseClick(w.CheckBox_RUS_ENG, Qt::LeftButton);
     EXPECT_TRUE(w.ITE_Memo_ENG->isVisible());
@@ -200,6 +205,9 @@ TEST(IteWindowGui, ReadThroughTheSaveDialogAfterApplyAndCheck) {
     for (QWidget* on : std::initializer_list<QWidget*>{w.ITE_SETUP_BitBtn, w.ITE_CHECK_CON_BitBtn,
                                                        w.ITE_READ_BitBtn, w.ITE_WRITE_BitBtn})
         EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
+    ASSERT_TRUE(test::processEventsUntil([&] { return w.ITE_ComboBox_MB_SWITCH->isEnabled(); }));
+    EXPECT_EQ(w.ITE_ComboBox_MB_SWITCH->currentIndex(), 2);
+    EXPECT_TRUE(w.ITE_CheckBox->isEnabled());
 
     // EXIT clears both logs, hides the window and empties the gauge.
     QTest::mouseClick(w.ITE_EXIT_BitBtn, Qt::LeftButton);

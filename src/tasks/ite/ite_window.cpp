@@ -106,6 +106,7 @@ TITE_FORM::TITE_FORM(std::shared_ptr<FtdiDriver> driver, WindowNavigator& naviga
 
     setFixedSize(kWidth, kHeight);
     useGauge(SPEED_ITE_CGauge);
+    useExit(ITE_EXIT_BitBtn);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -179,6 +180,10 @@ void TITE_FORM::setMotherboardItems(const std::vector<std::string>& items) {
 
 void TITE_FORM::selectMotherboard(int index) {
     onUiThread(this, [this, index] { ITE_ComboBox_MB_SWITCH->setCurrentIndex(index); });
+}
+
+void TITE_FORM::setMotherboardListEnabled(bool enabled) {
+    onUiThread(this, [this, enabled] { ITE_ComboBox_MB_SWITCH->setEnabled(enabled); });
 }
 
 void TITE_FORM::setMotherboardColours(Rgb background, Rgb text) {

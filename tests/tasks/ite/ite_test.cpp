@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "sim/firmware.h"
@@ -108,6 +109,10 @@ public:
     explicit RecordingIteView(test::Recorder& r) : RecordingTaskView(r) {}
     void addRussianLine(const std::string& l) override { r_.add("ru:" + l); }
     void addEnglishLine(const std::string& l) override { r_.add("en:" + l); }
+    void selectMotherboard(int index) override { r_.add("board:" + std::to_string(index)); }
+    void setMotherboardListEnabled(bool on) override {
+        r_.add(std::string("board list:") + onOff(on));
+    }
 };
 
 const char kDatabase[] =
@@ -413,6 +418,68 @@ TEST_F(IteTest, The8580WithFiftySixKilobytesPadsTheRestWithFF) {
     EXPECT_EQ(chip().flash.bytes, expected);
     EXPECT_TRUE(enHas("Succesffully!"));
     EXPECT_TRUE(rec_.contains("ru:Успешно!"));
+}
+
+// While a worker runs, neither the board list nor the cable box may change the board in use;
+// afterwards both are back and the list shows the board whose settings were sent, even when
+// the operator tried another one meanwhile.
+TEST_F(IteTest, BoardListIsLockedWhileAWorkerRuns) {
+    struct Case {
+        const char* name;
+        std::function<void()> begin;
+        std::string firstWorkerLine, lastWorkerLine;  // prefixes
+    };
+    const std::vector<Case> cases = {
+        {"check", [this] { logic_->ITE_CHECK_CON_BitBtnClick(); }, "en:Received ITE ID  -> ",
+         "en:Received ITE ID  -> "},
+        {"read",
+         [this] {
+             view_.answerSaveDialog(dir_.path() / "dump.bin");
+             logic_->ITE_READ_BitBtnClick();
+         },
+         "en:INIT ...", "en:Reading complete. "},
+        {"write",
+         [this] {
+             std::ofstream(dir_.path() / "image.bin", std::ios::binary) << "image";
+             view_.answerOpenDialog(dir_.path() / "image.bin");
+             logic_->ITE_WRITE_BitBtnClick();
+         },
+         "en:WRITE, please wait ...", "en:The data is the same!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build("itereadus=2000");
+        prepare(3);
+        c.begin();
+        logic_->ITE_ComboBox_MB_SWITCHSelect(2);  // the operator tries another board
+        logic_->ITE_CheckBoxClick();
+        logic_->waitForWorker();
+        const Lines lines = rec_.lines();
+        const auto n = static_cast<std::ptrdiff_t>(lines.size());
+        const auto firstAt = [&](const std::string& prefix) {
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                if (lines[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0)
+                    return i;
+            return n;
+        };
+        const auto lastAt = [&](const std::string& prefix) {
+            for (std::ptrdiff_t i = n - 1; i >= 0; --i)
+                if (lines[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0)
+                    return i;
+            return n;
+        };
+        ASSERT_LT(lastAt(c.lastWorkerLine), n) << en().back();
+        EXPECT_LT(firstAt("board list:off"), firstAt(c.firstWorkerLine));
+        EXPECT_LT(firstAt("ITE_CheckBox:off"), firstAt(c.firstWorkerLine));
+        EXPECT_EQ(rec_.linesOf("board list:"), (Lines{"off", "on"}));
+        EXPECT_EQ(rec_.linesOf("board:"), Lines{"3"});
+        EXPECT_GT(firstAt("board:3"), lastAt(c.lastWorkerLine));
+        EXPECT_GT(firstAt("board list:on"), lastAt(c.lastWorkerLine));
+        EXPECT_EQ(rec_.linesOf("ITE_CheckBox:"), (Lines{"off", "on"}));
+        EXPECT_FALSE(enHas("Selected FLASH ITE size 128KB"));
+        EXPECT_EQ(logic_->settings().ITE_FlashKB, 56);
+        rec_.clear();
+    }
 }
 
 TEST_F(IteTest, SilentPresenceEndsTheCheckInBothLogs) {
