@@ -36,6 +36,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showBox(bool error, const std::string& text);
+
     std::unique_ptr<MainWindowLogic> logic_;
 };
 

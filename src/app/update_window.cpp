@@ -88,6 +88,7 @@ void TUPDATE_FORM::showInformationBox(const std::string& text) {
         auto* box = new QMessageBox(QMessageBox::Information, window_caption::kApplicationTitle,
                                     QString::fromStdString(text), QMessageBox::Ok, this);
         box->setObjectName("UpdateInformationBox");
+        widenForTitle(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
         box->setWindowModality(Qt::ApplicationModal);

@@ -2,8 +2,11 @@
 // and the operator's whole sequence up to a read through the save dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <fstream>
 #include <iterator>
 
@@ -126,6 +129,26 @@ TEST(IteWindowGui, OpensWithItsCaptionInstructionsAndList) {
     QTest::mouseClick(w.CheckBox_RUS_ENG, Qt::LeftButton);
     EXPECT_TRUE(w.ITE_Memo1->isVisible());
     EXPECT_FALSE(w.ITE_Memo_ENG->isVisible());
+}
+
+// Each fixed line of the logs stays whole: the instructions, and the longest report (the
+// ZIV's silence, as a check gets it).
+TEST(IteWindowGui, LogLinesDoNotWrap) {
+    IteWindow k("");
+    auto& w = *k.window;
+    w.addRussianLine(
+        "ITE мульт нам не отвечает, проверяйте соединение и настройки выводов. MB запитана? (00)");
+    w.addEnglishLine("ITE we do not respond, check the connection and settings. MB powered? (00)");
+    for (bool russian : {true, false}) {
+        w.CheckBox_RUS_ENG->setChecked(russian);
+        gui::Memo* memo = russian ? w.ITE_Memo1 : w.ITE_Memo_ENG;
+        ASSERT_TRUE(memo->isVisible());
+        QTextDocument* doc = memo->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            doc->documentLayout()->blockBoundingRect(b);  // lays the block out
+            EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+        }
+    }
 }
 
 TEST(IteWindowGui, MissingListFileShowsItsOneRedItem) {
