@@ -113,7 +113,7 @@ std::vector<TaskCase> taskCases() {
              return contains(memoOf(&w, "EDID_Memo"),
                              "EEPROM does not respond, check the connection !!!");
          })},
-        {"KB90xx", "kb90readus=2000", WindowId::Kb90,
+        {"KB90xx", "kb90readus=4000", WindowId::Kb90,
          [](CloseRequest& t) {
              auto& w = t.show<TKB901X_forms>(WindowId::Kb90);
              QTest::mouseClick(w.KB901X_READ, Qt::LeftButton);
@@ -134,7 +134,7 @@ std::vector<TaskCase> taskCases() {
          [](QWidget& w) {  // the scan runs until STOP
              QTest::mouseClick(static_cast<TKeyboard_testing&>(w).START_SCAN, Qt::LeftButton);
          }},
-        {"MEC16xx", "identity=V42,mecreadus=5000", WindowId::Mec16,
+        {"MEC16xx", "identity=V42,mecreadus=10000", WindowId::Mec16,
          [](CloseRequest& t) {
              auto& w = t.show<TMEC16_Form>(WindowId::Mec16);
              QTest::mouseClick(w.BitBtn_RD_MEC16, Qt::LeftButton);
@@ -145,7 +145,7 @@ std::vector<TaskCase> taskCases() {
              const auto memo = memoOf(&w, "Memo_MEC16");
              return contains(memo, "Read FLASH complete.") && !contains(memo, "User break");
          })},
-        {"ITE", "identity=ITE2,itereadus=3000", WindowId::Ite,
+        {"ITE", "identity=ITE2,itereadus=6000", WindowId::Ite,
          [](CloseRequest& t) {
              auto& w = t.show<TITE_FORM>(WindowId::Ite);
              emit w.ITE_ComboBox_MB_SWITCH->activated(2);
@@ -162,7 +162,7 @@ std::vector<TaskCase> taskCases() {
          on<TITE_FORM>([](auto& w) { return w.logic().mode() != ite::IteMode::NONE; }),
          on<TITE_FORM>(
              [](auto& w) { return contains(memoOf(&w, "ITE_Memo_ENG"), "Reading complete. "); })},
-        {"NPCE", "identity=NPCE,npcereadus=2000", WindowId::Npce,
+        {"NPCE", "identity=NPCE,npcereadus=5000", WindowId::Npce,
          [](CloseRequest& t) {
              auto& w = t.show<TNPCE_FORM>(WindowId::Npce);
              QTest::mouseClick(w.NPCE_READ, Qt::LeftButton);
@@ -171,7 +171,7 @@ std::vector<TaskCase> taskCases() {
          on<TNPCE_FORM>([](auto& w) { return w.logic().state() != NpceState::NONE; }),
          on<TNPCE_FORM>(
              [](auto& w) { return contains(memoOf(&w, "NPCE_Memo"), "Reading complete ..."); })},
-        {"Nuvoton JTAG", "identity=NUV_EPM240,nuvreadus=2000", WindowId::NuvotonJtag,
+        {"Nuvoton JTAG", "identity=NUV_EPM240,nuvreadus=4000", WindowId::NuvotonJtag,
          [](CloseRequest& t) {
              auto& w = t.show<TForm_NUVOTON_JTAG>(WindowId::NuvotonJtag);
              QTest::mouseClick(w.BitBtn_SETTINGS, Qt::LeftButton);

@@ -127,9 +127,8 @@ protected:
         std::string error;
         ASSERT_TRUE(sim::buildSimulation("identity=ITE2," + options, sim_, error)) << error;
         std::ofstream(dir_.path() / kIteDatabaseName, std::ios::binary) << kDatabase;
-        Pauses quick{0ms, 0ms, 0ms, 0ms, 0ms, 1ms};
         logic_ = std::make_unique<IteWindowLogic>(IteWindowDeps{
-            sim_.driver, view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, quick});
+            sim_.driver, view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, pauses_});
     }
     sim::IteChip& chip() { return sim_.ziv->target<sim::IteChip>(); }
     // Select, Apply settings and Check connection, as the operator does.
@@ -175,6 +174,7 @@ protected:
     RecordingIteView view_{rec_};
     sim::SimSetup sim_;
     std::unique_ptr<IteWindowLogic> logic_;
+    Pauses pauses_{0ms, 0ms, 0ms, 0ms, 0ms, 1ms};
 };
 
 TEST_F(IteTest, ApplySendsTheSixteenPinCommandsAndTheMirror) {
@@ -446,11 +446,14 @@ TEST_F(IteTest, BoardListIsLockedWhileAWorkerRuns) {
          },
          "en:WRITE, please wait ...", "en:The data is the same!"},
     };
+    // Each worker waits a while before its first exchange: the operator's try comes meanwhile.
+    pauses_.settle = pauses_.beforeErase = 300ms;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        build("itereadus=2000");
+        build("");
         prepare(3);
         c.begin();
+        ASSERT_NE(logic_->mode(), IteMode::NONE);
         logic_->ITE_ComboBox_MB_SWITCHSelect(2);  // the operator tries another board
         logic_->ITE_CheckBoxClick();
         logic_->waitForWorker();
