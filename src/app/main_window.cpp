@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -67,18 +68,25 @@ TForm1::~TForm1() {
     logic_.reset();
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+void TForm1::showBox(bool error, const std::string& text) {
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
+                    window_caption::kApplicationTitle, QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    widenForTitle(box);
+    box.exec();
+}
+
 void TForm1::showErrorBox(const std::string& text) {
-    onUiThread(this, [this, text] {
-        QMessageBox::critical(this, window_caption::kApplicationTitle,
-                              QString::fromStdString(text));
-    });
+    onUiThread(this, [this, text] { showBox(true, text); });
 }
 
 void TForm1::showInformationBox(const std::string& text) {
-    onUiThread(this, [this, text] {
-        QMessageBox::information(this, window_caption::kApplicationTitle,
-                                 QString::fromStdString(text));
-    });
+    onUiThread(this, [this, text] { showBox(false, text); });
 }
 
 void TForm1::setTimer5SecEnabled(bool enabled) {

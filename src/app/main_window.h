@@ -31,7 +31,13 @@ public:
     QTimer* Timer_5SEC;
     QTimer* Timer_RUN;
 
+protected:
+    // Closing the main window ends the program, however it is closed.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void showBox(bool error, const std::string& text);
+
     std::unique_ptr<MainWindowLogic> logic_;
 };
 

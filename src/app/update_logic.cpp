@@ -22,6 +22,12 @@ void UpdateWindowLogic::SpeedButton_UPD_EXITClick() {
     navigator_.hideWindow(WindowId::Update);
 }
 
+void UpdateWindowLogic::closeRequest() {
+    if (exit_ && !exit_->idle())
+        return;
+    SpeedButton_UPD_EXITClick();
+}
+
 void UpdateWindowLogic::TimerMSGTimer() {
     view_.setTimerMsgEnabled(false);
     view_.showInformationBox(update_text::kResetPrompt);

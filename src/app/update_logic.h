@@ -44,6 +44,8 @@ public:
 
     // User-interface thread: an EXIT click.
     Click click();
+    // No worker waits or updates: EXIT would close the window.
+    bool idle() const { return state_ == State::Idle; }
 
     // Worker: the wait begins (EXIT now cancels it).
     void beginWait() { state_ = State::Waiting; }
@@ -66,6 +68,9 @@ public:
         : view_(view), navigator_(navigator), exit_(std::move(exit)) {}
 
     void SpeedButton_UPD_EXITClick();
+    // The window manager's close (while EXIT is enabled): what EXIT does, except that it
+    // never cancels the wait of a running update.
+    void closeRequest();
     void TimerMSGTimer();
 
     UpdateWindowView& view() { return view_; }

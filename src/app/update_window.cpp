@@ -53,6 +53,8 @@ TUPDATE_FORM::TUPDATE_FORM(WindowRegistry& registry) : QWidget(nullptr) {
 
 void TUPDATE_FORM::closeEvent(QCloseEvent* event) {
     event->ignore();
+    if (SpeedButton_UPD_EXIT->isEnabled())
+        logic_->closeRequest();
 }
 
 void TUPDATE_FORM::addLine(const std::string& line) {
@@ -86,6 +88,7 @@ void TUPDATE_FORM::showInformationBox(const std::string& text) {
         auto* box = new QMessageBox(QMessageBox::Information, window_caption::kApplicationTitle,
                                     QString::fromStdString(text), QMessageBox::Ok, this);
         box->setObjectName("UpdateInformationBox");
+        widenForTitle(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
         box->setWindowModality(Qt::ApplicationModal);

@@ -36,7 +36,8 @@ public:
     QTimer* TimerMSG;
 
 protected:
-    // No title-bar close: EXIT is the way out, and only after a failure.
+    // No title-bar close, but the window manager may close it anyway: that does what EXIT
+    // does after a failure, and nothing while the update runs.
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -31,6 +31,9 @@ static void centreOnScreen(QWidget* w) {
 }
 
 Application::Application(std::shared_ptr<FtdiDriver> driver) {
+    // Only the main window ends the program: while it is hidden behind a task window, no
+    // other window that goes (nor a box of theirs) may end it mid-operation.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     for (WindowId id : kWindowCreationOrder) {
         std::unique_ptr<QWidget> w;
         switch (id) {

@@ -8,6 +8,7 @@
 #include "core/regular_file.h"
 #include "drivers/driver_select.h"
 #include "gui/application.h"
+#include "gui/window_style.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,15 +19,20 @@ int main(int argc, char** argv) {
         std::string error;
         auto driver = ziv::makeDriverFromEnvironment("", error);
         if (!driver) {
-            QMessageBox::critical(nullptr, ziv::window_caption::kApplicationTitle,
-                                  QString::fromStdString(error));
+            QMessageBox box(QMessageBox::Critical, ziv::window_caption::kApplicationTitle,
+                            QString::fromStdString(error), QMessageBox::Ok);
+            ziv::gui::widenForTitle(box);
+            box.exec();
             return 2;
         }
         ziv::gui::Application windows(driver);
         windows.mainWindow().show();
         return QApplication::exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, ziv::window_caption::kApplicationTitle, e.what());
+        QMessageBox box(QMessageBox::Critical, ziv::window_caption::kApplicationTitle, e.what(),
+                        QMessageBox::Ok);
+        ziv::gui::widenForTitle(box);
+        box.exec();
         return 1;
     }
 }

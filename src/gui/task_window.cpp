@@ -1,7 +1,11 @@
 #include "gui/task_window.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QSplitter>
+#include <QTreeView>
 
 #include "core/windows.h"
 #include "gui/ui_queue.h"
@@ -12,6 +16,23 @@ namespace {
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The toolkit's own dialog (where the desktop offers none) opens too narrow for its Size and
+// Date columns: wider, with the name taking what the other columns leave.
+void showWholeColumns(QFileDialog& dialog) {
+    constexpr int kWidth = 860;
+    constexpr int kHeight = 480;
+    constexpr int kPlacesWidth = 150;
+    dialog.resize(kWidth, kHeight);
+    if (auto* details = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (auto* split = dialog.findChild<QSplitter*>("splitter"))
+        split->setSizes({kPlacesWidth, kWidth - kPlacesWidth});
+}
 }  // namespace
 
 TaskWindow::TaskWindow(const char* objectName, const char* caption, Qt::WindowFlags flags)
@@ -19,6 +40,17 @@ TaskWindow::TaskWindow(const char* objectName, const char* caption, Qt::WindowFl
     setObjectName(objectName);
     setWindowTitle(caption);
     askForExactly(this, flags);
+}
+
+void TaskWindow::closeEvent(QCloseEvent* event) {
+    if (!exit_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // EXIT hides the window itself when it leaves; a refused close leaves everything be.
+    event->ignore();
+    if (exit_->isEnabled() && (!exitIdle_ || exitIdle_()))
+        exit_->click();
 }
 
 void TaskWindow::addLine(const std::string& line) {
@@ -77,6 +109,7 @@ std::optional<std::filesystem::path> TaskWindow::runFileDialog(const FileDialogS
     if (!spec.defaultName.empty())
         dialog.selectFile(qs(spec.defaultName));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.promptOverwrite);
+    showWholeColumns(dialog);
     if (runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
@@ -94,6 +127,7 @@ void TaskWindow::showBox(bool error, const std::string& text) {
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
                     window_caption::kApplicationTitle, QString::fromStdString(text),
                     QMessageBox::Ok, this);
+    widenForTitle(box);
     runModal(box);
 }
 

@@ -43,6 +43,15 @@ protected:
     // The window's memo and gauge, if it has them; calls for a missing one are dropped.
     void useMemo(Memo* memo) { memo_ = memo; }
     void useGauge(ColourGauge* gauge) { gauge_ = gauge; }
+    // The window's EXIT. The window manager may offer a close button whatever the hints say,
+    // and Alt+F4 works anyway: such a close does what a click on EXIT would, and only while
+    // EXIT is enabled and `idle` holds (for a window whose EXIT also stops the operation).
+    // A window without an EXIT just goes.
+    void useExit(QAbstractButton* exit, std::function<bool()> idle = {}) {
+        exit_ = exit;
+        exitIdle_ = std::move(idle);
+    }
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::optional<std::filesystem::path> runFileDialog(const FileDialogSpec& spec, bool save);
@@ -50,6 +59,8 @@ private:
 
     Memo* memo_ = nullptr;
     ColourGauge* gauge_ = nullptr;
+    QAbstractButton* exit_ = nullptr;
+    std::function<bool()> exitIdle_;
 };
 
 // A button's own text colour, shown only while it is enabled: disabled, it greys like any.

@@ -3,6 +3,10 @@
 // Courier New for the task windows.
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace ziv::gui {
@@ -24,6 +28,17 @@ inline QFont courierFont(int pixelSize = 0) {
     if (pixelSize > 0)
         font.setPixelSize(pixelSize);
     return font;
+}
+
+// A message box is as wide as its text; a short text left the window manager room for only
+// "Tarv…_ZIV" of the title. Room for the title, its icon and the title bar's buttons.
+inline void widenForTitle(QMessageBox& box) {
+    constexpr int kTitleBarExtras = 200;
+    const int width =
+        QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 }  // namespace ziv::gui

@@ -2,8 +2,11 @@
 // and the operator's whole sequence up to a read through the save dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <fstream>
 #include <iterator>
 
@@ -128,6 +131,26 @@ TEST(IteWindowGui, OpensWithItsCaptionInstructionsAndList) {
     EXPECT_FALSE(w.ITE_Memo_ENG->isVisible());
 }
 
+// Each fixed line of the logs stays whole: the instructions, and the longest report (the
+// ZIV's silence, as a check gets it).
+TEST(IteWindowGui, LogLinesDoNotWrap) {
+    IteWindow k("");
+    auto& w = *k.window;
+    w.addRussianLine(
+        "ITE мульт нам не отвечает, проверяйте соединение и настройки выводов. MB запитана? (00)");
+    w.addEnglishLine("ITE we do not respond, check the connection and settings. MB powered? (00)");
+    for (bool russian : {true, false}) {
+        w.CheckBox_RUS_ENG->setChecked(russian);
+        gui::Memo* memo = russian ? w.ITE_Memo1 : w.ITE_Memo_ENG;
+        ASSERT_TRUE(memo->isVisible());
+        QTextDocument* doc = memo->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            doc->documentLayout()->blockBoundingRect(b);  // lays the block out
+            EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+        }
+    }
+}
+
 TEST(IteWindowGui, MissingListFileShowsItsOneRedItem) {
     IteWindow k("", false);
     auto& w = *k.window;
@@ -179,6 +202,11 @@ TEST(IteWindowGui, ReadThroughTheSaveDialogAfterApplyAndCheck) {
     EXPECT_FALSE(w.ITE_CHECK_CON_BitBtn->isEnabled());
     w.logic().ITE_EXIT_BitBtnClick();
     EXPECT_TRUE(w.isVisible());
+    // The board in use stays the one shown: the list and the cable box are off, and a board
+    // chosen anyway gives way to the one whose settings were sent.
+    EXPECT_FALSE(w.ITE_ComboBox_MB_SWITCH->isEnabled());
+    EXPECT_FALSE(w.ITE_CheckBox->isEnabled());
+    w.ITE_ComboBox_MB_SWITCH->setCurrentIndex(3);
     // Switching language mid-read shows the English log with every line so far.
     QTest::mouseClick(w.CheckBox_RUS_ENG, Qt::LeftButton);
     EXPECT_TRUE(w.ITE_Memo_ENG->isVisible());
@@ -200,6 +228,9 @@ TEST(IteWindowGui, ReadThroughTheSaveDialogAfterApplyAndCheck) {
     for (QWidget* on : std::initializer_list<QWidget*>{w.ITE_SETUP_BitBtn, w.ITE_CHECK_CON_BitBtn,
                                                        w.ITE_READ_BitBtn, w.ITE_WRITE_BitBtn})
         EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
+    ASSERT_TRUE(test::processEventsUntil([&] { return w.ITE_ComboBox_MB_SWITCH->isEnabled(); }));
+    EXPECT_EQ(w.ITE_ComboBox_MB_SWITCH->currentIndex(), 2);
+    EXPECT_TRUE(w.ITE_CheckBox->isEnabled());
 
     // EXIT clears both logs, hides the window and empties the gauge.
     QTest::mouseClick(w.ITE_EXIT_BitBtn, Qt::LeftButton);

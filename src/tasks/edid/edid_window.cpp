@@ -1,7 +1,5 @@
 #include "tasks/edid/edid_window.h"
 
-#include <QCloseEvent>
-
 #include "core/colour.h"
 #include "gui/window_style.h"
 
@@ -42,6 +40,7 @@ TEDID_form::TEDID_form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navi
     EDID_Memo->setGeometry(kMargin, memoTop, kWidth - 2 * kMargin, kHeight - memoTop - kMargin);
     setFixedSize(kWidth, kHeight);
     useMemo(EDID_Memo);
+    useExit(EXIT_EDID);
 
     logic_ = std::make_unique<EdidWindowLogic>(std::move(driver), *this, navigator);
     connect(EDID_READ, &QPushButton::clicked, this, [this] { logic_->EDID_READClick(); });
@@ -51,10 +50,6 @@ TEDID_form::TEDID_form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navi
 
 TEDID_form::~TEDID_form() {
     logic_.reset();
-}
-
-void TEDID_form::closeEvent(QCloseEvent* event) {
-    event->ignore();
 }
 
 }  // namespace ziv::gui

@@ -22,10 +22,6 @@ public:
     QPushButton* EDID_WRITE;
     Memo* EDID_Memo;
 
-protected:
-    // No title-bar close: EXIT is the way back to the main window.
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     std::unique_ptr<EdidWindowLogic> logic_;
 };

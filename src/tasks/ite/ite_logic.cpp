@@ -284,11 +284,24 @@ void IteWindowLogic::start(IteMode mode) {
     shared_.succeeded = false;
     shared_.blockErase = blockErase_;
     shared_.ITE_Mode.store(mode);
+    // The board in use must stay the one shown: no other may be chosen while a worker runs.
+    view_.setMotherboardListEnabled(false);
+    view_.setButtonEnabled(button::kPinBox, false);
     IteContext context{link_, view_, shared_, d_.bounds, d_.pauses, {}};
-    worker_.start([context](std::stop_token stop) mutable {
+    worker_.start([this, context](std::stop_token stop) mutable {
         context.stop = stop;
         ReadThread_ITE(std::move(context)).Execute();
+        view_.continueOnViewThread([this] { releaseMotherboardList(); });
     });
+}
+
+void IteWindowLogic::releaseMotherboardList() {
+    // A click may already have started the next operation, which keeps the list.
+    if (mode() != IteMode::NONE)
+        return;
+    view_.selectMotherboard(selected_);
+    view_.setMotherboardListEnabled(true);
+    view_.setButtonEnabled(button::kPinBox, selected_ > 0 && !selectedExternal());
 }
 
 void IteWindowLogic::ITE_CHECK_CON_BitBtnClick() {

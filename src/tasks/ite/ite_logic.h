@@ -68,6 +68,7 @@ private:
     bool selectedExternal() const;
     bool open();
     void start(IteMode mode);
+    void releaseMotherboardList();
     void endRefused();
     Link link() { return {link_, d_.bounds}; }
 

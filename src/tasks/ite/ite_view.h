@@ -40,9 +40,11 @@ public:
         addRussianLine("Версия FW программатора -> " + identity);
         addEnglishLine("Programmer FW version -> " + identity);
     }
-    // ITE_ComboBox_MB_SWITCH: its items, the selected index, its background and text colour.
+    // ITE_ComboBox_MB_SWITCH: its items, the selected index, whether the operator may use
+    // it, its background and text colour.
     virtual void setMotherboardItems(const std::vector<std::string>&) {}
     virtual void selectMotherboard(int) {}
+    virtual void setMotherboardListEnabled(bool) {}
     virtual void setMotherboardColours(Rgb /*background*/, Rgb /*text*/) {}
     virtual void focusApply() {}
 };

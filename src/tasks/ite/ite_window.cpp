@@ -14,6 +14,9 @@ constexpr int kWidth = 969;
 constexpr int kHeight = 545;
 constexpr int kBoardRows = 30;
 constexpr int kGaugeMax = 256;
+constexpr int kLogFontPixels = 11;
+// The list's text while an operation holds it, grey as a disabled button's.
+constexpr Rgb kDisabledText{120, 120, 120};
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -70,8 +73,10 @@ TITE_FORM::TITE_FORM(std::shared_ptr<FtdiDriver> driver, WindowNavigator& naviga
     ITE_Memo_ENG = new Memo(this);
     ITE_Memo_ENG->setObjectName("ITE_Memo_ENG");
     ITE_Memo_ENG->setGeometry(16, 96, 625, 401);
-    // The logs scroll only vertically: long lines wrap at the log's width instead.
+    // The logs scroll only vertically: long lines wrap at the log's width instead. Courier at
+    // 8 pt (11 px), the size their lines were laid out for, keeps each fixed line whole.
     for (Memo* memo : {ITE_Memo1, ITE_Memo_ENG}) {
+        memo->setFont(courierFont(kLogFontPixels));
         memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
@@ -106,6 +111,7 @@ TITE_FORM::TITE_FORM(std::shared_ptr<FtdiDriver> driver, WindowNavigator& naviga
 
     setFixedSize(kWidth, kHeight);
     useGauge(SPEED_ITE_CGauge);
+    useExit(ITE_EXIT_BitBtn);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -181,11 +187,18 @@ void TITE_FORM::selectMotherboard(int index) {
     onUiThread(this, [this, index] { ITE_ComboBox_MB_SWITCH->setCurrentIndex(index); });
 }
 
+void TITE_FORM::setMotherboardListEnabled(bool enabled) {
+    onUiThread(this, [this, enabled] { ITE_ComboBox_MB_SWITCH->setEnabled(enabled); });
+}
+
 void TITE_FORM::setMotherboardColours(Rgb background, Rgb text) {
     onUiThread(this, [this, background, text] {
+        // With a border of its own the list is filled flat; the style's own frame would draw
+        // a gradient that leaves the colour much paler.
         ITE_ComboBox_MB_SWITCH->setStyleSheet(
-            QString("QComboBox { background-color: %1; color: %2; }")
-                .arg(rgb(background), rgb(text)));
+            QString("QComboBox { background-color: %1; color: %2; border: 1px solid rgb(122, 122, "
+                    "122); padding: 1px 18px 1px 3px; } QComboBox:disabled { color: %3; }")
+                .arg(rgb(background), rgb(text), rgb(kDisabledText)));
     });
 }
 

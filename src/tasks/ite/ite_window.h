@@ -33,6 +33,7 @@ public:
     void addEnglishLine(const std::string& line) override;
     void setMotherboardItems(const std::vector<std::string>& items) override;
     void selectMotherboard(int index) override;
+    void setMotherboardListEnabled(bool enabled) override;
     void setMotherboardColours(Rgb background, Rgb text) override;
     void focusApply() override;
 

@@ -94,6 +94,7 @@ TKB901X_forms::TKB901X_forms(std::shared_ptr<FtdiDriver> driver, WindowNavigator
     resize(kWidth, kHeight);
     useMemo(KB901X_Memo);
     useGauge(CGauge_KB901X);
+    useExit(EXIT_KB901X);
     setGaugeMax(kb90::kGaugeMax);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

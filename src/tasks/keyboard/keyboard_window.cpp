@@ -1,6 +1,5 @@
 #include "tasks/keyboard/keyboard_window.h"
 
-#include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -134,6 +133,7 @@ TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowN
     Label_keyb_note->setGeometry(20, 548, 300, 34);
 
     setFixedSize(kWidth, kHeight);
+    useExit(EXIT_KB_TEST);
 
     logic_ = std::make_unique<KeyboardWindowLogic>(std::move(driver), *this, navigator);
     connect(START_SCAN, &QPushButton::clicked, this, [this] { logic_->START_SCANClick(); });
@@ -148,10 +148,6 @@ TKeyboard_testing::TKeyboard_testing(std::shared_ptr<FtdiDriver> driver, WindowN
 // The worker paints this window: stop and join it while the window is whole.
 TKeyboard_testing::~TKeyboard_testing() {
     logic_.reset();
-}
-
-void TKeyboard_testing::closeEvent(QCloseEvent* event) {
-    event->ignore();
 }
 
 PairShape* TKeyboard_testing::shape(int key) const {

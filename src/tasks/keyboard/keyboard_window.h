@@ -60,10 +60,6 @@ public:
     QLabel* Label_keyb_con;
     QLabel* Label_keyb_note;
 
-protected:
-    // No title-bar close: EXIT is the way back, and only while no scan runs.
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     std::array<PairShape*, keyboard::kLastKey + 1> shapes_{};
     std::unique_ptr<KeyboardWindowLogic> logic_;

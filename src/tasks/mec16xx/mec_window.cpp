@@ -85,7 +85,11 @@ TMEC16_Form::TMEC16_Form(std::shared_ptr<FtdiDriver> driver, WindowNavigator& na
     layout->addWidget(CGauge_MEC16);
     setFixedSize(kWidth, kHeight);
     useMemo(Memo_MEC16);
+    // The help and the partial dump's line are longer than the memo is wide.
+    Memo_MEC16->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     useGauge(CGauge_MEC16);
+    // Its EXIT stops a running operation; a close from the title bar must not.
+    useExit(EXIT_MEC16, [this] { return logic_->operation() == MecOperation::NONE; });
     setGaugeMax(kMecGaugeMaxAtStart);
     for (const char* line : kMecInitialMemo) addLine(line);
 

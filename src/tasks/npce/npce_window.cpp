@@ -55,6 +55,7 @@ TNPCE_FORM::TNPCE_FORM(std::shared_ptr<FtdiDriver> driver, WindowNavigator& navi
     setFixedSize(kWidth, kHeight);
     useMemo(NPCE_Memo);
     useGauge(CGauge_NPCE);
+    useExit(EXIT_NPCE);
     setGaugeMax(npce::kGaugeMax);
 
     logic_ = std::make_unique<NpceWindowLogic>(NpceWindowDeps{std::move(driver), *this, navigator});

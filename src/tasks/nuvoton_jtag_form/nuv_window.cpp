@@ -87,6 +87,7 @@ TForm_NUVOTON_JTAG::TForm_NUVOTON_JTAG(std::shared_ptr<FtdiDriver> driver,
     resize(kWidth, kHeight);
     useMemo(Memo_NUV_JTAG);
     useGauge(CGauge_progrss);
+    useExit(BitBtn_EXIT_NUV);
     setGaugeMax(nuv::kPageCount);
     for (const char* line : kStepsText) addLine(line);
 

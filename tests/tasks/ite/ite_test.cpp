@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "sim/firmware.h"
@@ -110,6 +111,10 @@ public:
     explicit RecordingIteView(test::Recorder& r) : RecordingTaskView(r) {}
     void addRussianLine(const std::string& l) override { r_.add("ru:" + l); }
     void addEnglishLine(const std::string& l) override { r_.add("en:" + l); }
+    void selectMotherboard(int index) override { r_.add("board:" + std::to_string(index)); }
+    void setMotherboardListEnabled(bool on) override {
+        r_.add(std::string("board list:") + onOff(on));
+    }
 };
 
 const char kDatabase[] =
@@ -128,9 +133,8 @@ protected:
         std::string error;
         ASSERT_TRUE(sim::buildSimulation("identity=ITE2," + options, sim_, error)) << error;
         std::ofstream(dir_.path() / kIteDatabaseName, std::ios::binary) << kDatabase;
-        Pauses quick{0ms, 0ms, 0ms, 0ms, 0ms, 1ms};
         logic_ = std::make_unique<IteWindowLogic>(IteWindowDeps{
-            sim_.driver, view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, quick});
+            sim_.driver, view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, pauses_});
     }
     sim::IteChip& chip() { return sim_.ziv->target<sim::IteChip>(); }
     // Select, Apply settings and Check connection, as the operator does.
@@ -176,6 +180,7 @@ protected:
     RecordingIteView view_{rec_};
     sim::SimSetup sim_;
     std::unique_ptr<IteWindowLogic> logic_;
+    Pauses pauses_{0ms, 0ms, 0ms, 0ms, 0ms, 1ms};
 };
 
 TEST_F(IteTest, ApplySendsTheSixteenPinCommandsAndTheMirror) {
@@ -506,6 +511,71 @@ TEST_F(IteTest, DatabaseThatCannotBeUsedIsNamedWithItsReason) {
         EXPECT_EQ(rec_.linesOf("memo:"),
                   c.reason.empty() ? Lines{} : Lines{database.string() + ": " + c.reason});
         fs::remove(database);
+    }
+}
+
+// While a worker runs, neither the board list nor the cable box may change the board in use;
+// afterwards both are back and the list shows the board whose settings were sent, even when
+// the operator tried another one meanwhile.
+TEST_F(IteTest, BoardListIsLockedWhileAWorkerRuns) {
+    struct Case {
+        const char* name;
+        std::function<void()> begin;
+        std::string firstWorkerLine, lastWorkerLine;  // prefixes
+    };
+    const std::vector<Case> cases = {
+        {"check", [this] { logic_->ITE_CHECK_CON_BitBtnClick(); }, "en:Received ITE ID  -> ",
+         "en:Received ITE ID  -> "},
+        {"read",
+         [this] {
+             view_.answerSaveDialog(dir_.path() / "dump.bin");
+             logic_->ITE_READ_BitBtnClick();
+         },
+         "en:INIT ...", "en:Reading complete. "},
+        {"write",
+         [this] {
+             std::ofstream(dir_.path() / "image.bin", std::ios::binary) << "image";
+             view_.answerOpenDialog(dir_.path() / "image.bin");
+             logic_->ITE_WRITE_BitBtnClick();
+         },
+         "en:WRITE, please wait ...", "en:The data is the same!"},
+    };
+    // Each worker waits a while before its first exchange: the operator's try comes meanwhile.
+    pauses_.settle = pauses_.beforeErase = 300ms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build("");
+        prepare(3);
+        c.begin();
+        ASSERT_NE(logic_->mode(), IteMode::NONE);
+        logic_->ITE_ComboBox_MB_SWITCHSelect(2);  // the operator tries another board
+        logic_->ITE_CheckBoxClick();
+        logic_->waitForWorker();
+        const Lines lines = rec_.lines();
+        const auto n = static_cast<std::ptrdiff_t>(lines.size());
+        const auto firstAt = [&](const std::string& prefix) {
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                if (lines[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0)
+                    return i;
+            return n;
+        };
+        const auto lastAt = [&](const std::string& prefix) {
+            for (std::ptrdiff_t i = n - 1; i >= 0; --i)
+                if (lines[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0)
+                    return i;
+            return n;
+        };
+        ASSERT_LT(lastAt(c.lastWorkerLine), n) << en().back();
+        EXPECT_LT(firstAt("board list:off"), firstAt(c.firstWorkerLine));
+        EXPECT_LT(firstAt("ITE_CheckBox:off"), firstAt(c.firstWorkerLine));
+        EXPECT_EQ(rec_.linesOf("board list:"), (Lines{"off", "on"}));
+        EXPECT_EQ(rec_.linesOf("board:"), Lines{"3"});
+        EXPECT_GT(firstAt("board:3"), lastAt(c.lastWorkerLine));
+        EXPECT_GT(firstAt("board list:on"), lastAt(c.lastWorkerLine));
+        EXPECT_EQ(rec_.linesOf("ITE_CheckBox:"), (Lines{"off", "on"}));
+        EXPECT_FALSE(enHas("Selected FLASH ITE size 128KB"));
+        EXPECT_EQ(logic_->settings().ITE_FlashKB, 56);
+        rec_.clear();
     }
 }
 
