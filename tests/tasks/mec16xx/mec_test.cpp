@@ -479,6 +479,39 @@ TEST_F(MecTest, StopDuringMainRead) {
     }
 }
 
+// STOP does not cut an erase short, and says so once; an erase that stays busy shows its wait
+// every sixth of the bound until "(E104)".
+TEST_F(MecTest, StopDuringAnEraseAndABusyEraseGiveFeedback) {
+    build(std::string(kDirect) + ",mecbusyforever");
+    logic_->BitBtn_MEC16_ERASEClick();
+    logic_->EXIT_MEC16Click();
+    logic_->EXIT_MEC16Click();
+    logic_->waitForWorker();
+    EXPECT_EQ(count(std::string("memo:") + mec_text::kStopWaitsForStep), 1);
+    EXPECT_EQ(count("hide:TMEC16_Form"), 0);
+    const Lines mm = memo();
+    const auto lost = std::find(mm.begin(), mm.end(), "Потеряна связь с MEC16 (E104)");
+    ASSERT_NE(lost, mm.end());
+    const auto waiting = std::count_if(mm.begin(), lost, [](const std::string& l) {
+        return l.rfind(mec_text::kEraseBusyWait, 0) == 0;
+    });
+    EXPECT_GE(waiting, 3);
+    EXPECT_LE(waiting, 6);
+    EXPECT_EQ(std::count_if(
+                  lost, mm.end(),
+                  [](const std::string& l) { return l.rfind(mec_text::kEraseBusyWait, 0) == 0; }),
+              0);
+
+    // A read honours STOP: no such line.
+    build(std::string(kDirect) + ",mecreadus=3000");
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->BitBtn_RD_MEC16Click();
+    ASSERT_TRUE(rec_.waitFor("gauge:2", 5s));
+    logic_->EXIT_MEC16Click();
+    logic_->waitForWorker();
+    EXPECT_EQ(count(std::string("memo:") + mec_text::kStopWaitsForStep), 0);
+}
+
 TEST_F(MecTest, WriteWholeFileAndShortFile) {
     for (const char* identity : {kDirect, kCpld}) {
         SCOPED_TRACE(identity);
