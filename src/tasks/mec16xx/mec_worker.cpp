@@ -203,20 +203,18 @@ void ReadThread_MEC16::readMain() {
     link.send(bulkReadFrame(generationOf(link), kMainAddress));
     for (;;) {
         // A block that does not come whole within the bound ends the read like a bad one.
-        if (!awaitExactly(link, kBlockAnswerSize, c_.bounds.blockAnswer)) {
+        const bool arrived = awaitBlock();
+        if (!arrived && (!c_.stopRequest.load() || stopping())) {
             readFailed("P103", true);
             return;
         }
-        c_.data.dump->write(std::span(link.buffer).first(kBlockSize));
-        c_.view.setGaugeProgress(static_cast<std::int64_t>(kMainBlocks / kMainBlocks) * counter);
+        if (arrived) {
+            c_.data.dump->write(std::span(link.buffer).first(kBlockSize));
+            c_.view.setGaugeProgress(static_cast<std::int64_t>(kMainBlocks / kMainBlocks) *
+                                     counter);
+        }
         if (c_.stopRequest.load() || stopping()) {
-            link.sendByte(cmd::kStopStreaming);
-            c_.view.addLine(mec_text::kUserBreakRead);
-            closingRegisterWrites(link, c_.view, {"P100", "P101", "P102"}, c_.bounds);
-            mecRelease(link, c_.bounds);
-            mecSignal(link, "ERROR", c_.bounds);
-            c_.view.addLine(mec_text::kCloseEn);
-            end(mec_text::kCurrentTime);
+            userBreak(arrived);
             return;
         }
         if (link.buffer[kBlockSize] != kBlockGood) {
@@ -236,6 +234,40 @@ void ReadThread_MEC16::readMain() {
     }
     closingRegisterWrites(link, c_.view, {"P104", "P105", "P106"}, c_.bounds);
     readSucceeded();
+}
+
+// STOP is looked at while a block is awaited: a silent ZIV must not keep it waiting.
+bool ReadThread_MEC16::awaitBlock() {
+    const auto deadline = LinkClock::now() + c_.bounds.blockAnswer;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LinkClock::now());
+        const auto slice = std::clamp(left, std::chrono::milliseconds{0}, kStopSlice);
+        if (awaitExactly(c_.link, kBlockAnswerSize, slice))
+            return true;
+        if (c_.stopRequest.load() || stopping() || left <= slice)
+            return false;
+    }
+}
+
+// The operator's STOP: after a silent ZIV the closing bytes still go, unawaited and unjudged.
+void ReadThread_MEC16::userBreak(bool answering) {
+    ProgrammerLink& link = c_.link;
+    link.sendByte(cmd::kStopStreaming);
+    c_.view.addLine(mec_text::kUserBreakRead);
+    if (answering) {
+        closingRegisterWrites(link, c_.view, {"P100", "P101", "P102"}, c_.bounds);
+        mecRelease(link, c_.bounds);
+        mecSignal(link, "ERROR", c_.bounds);
+    } else {
+        const WaitBounds unawaited{};
+        mecWriteRegister(link, reg::kFlashCommand, value::kFinishCommand, unawaited);
+        mecWriteRegister(link, reg::kFlashCommand, value::kZero, unawaited);
+        mecWriteRegister(link, reg::kFlashEnable, value::kZero, unawaited);
+        mecRelease(link, unawaited);
+        mecSignal(link, "ERROR", unawaited);
+    }
+    c_.view.addLine(mec_text::kCloseEn);
+    end(mec_text::kCurrentTime);
 }
 
 void ReadThread_MEC16::readInfo() {

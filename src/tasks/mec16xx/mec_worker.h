@@ -158,6 +158,9 @@ private:
     // The ending of the read and the write from the worker: link and file closed, the time
     // line, an empty line and NONE.
     void end(const char* timePrefix);
+    bool awaitBlock();
+    // Ends the MAIN read at STOP; `answering`: the ZIV sent the block it was asked for.
+    void userBreak(bool answering);
     void readFailed(const char* code, bool releaseFirst);
     void readSucceeded();
     void writeLost(const char* code);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "sim/firmware.h"
 #include "sim/mec16_target.h"
@@ -510,6 +511,33 @@ TEST_F(MecTest, StopDuringAnEraseAndABusyEraseGiveFeedback) {
     logic_->EXIT_MEC16Click();
     logic_->waitForWorker();
     EXPECT_EQ(count(std::string("memo:") + mec_text::kStopWaitsForStep), 0);
+}
+
+// STOP while a MAIN read awaits a block from a silent ZIV ends the wait at once, as the
+// operator's break, and the closing bytes still go out without being awaited.
+TEST_F(MecTest, StopDuringASilentBlockWaitEndsAtOnce) {
+    constexpr mec::WaitBounds kLongBlockWait{200ms, 100ms, 300ms, 5000ms, 1000ms};
+    build(std::string(kDirect) + ",mecsilent=read:5");
+    logic_ =
+        std::make_unique<MecWindowLogic>(MecWindowDeps{sim_.driver, view_, view_, kLongBlockWait});
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->BitBtn_RD_MEC16Click();
+    ASSERT_TRUE(rec_.waitFor("gauge:4", 5s));
+    std::this_thread::sleep_for(200ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    logic_->EXIT_MEC16Click();
+    logic_->waitForWorker();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 500ms);
+    const Lines mm = memo();
+    EXPECT_NE(std::find(mm.begin(), mm.end(), "User break read ..."), mm.end());
+    EXPECT_EQ(std::find(mm.begin(), mm.end(), "Lost communication with MEC (P103)."), mm.end());
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin.partial").size(), 4u * 1024);
+    Bytes tail = cat({text("X"), set("FF3908", "00000100"), set("FF3908", "00000000"),
+                      set("FF3910", "00000000"), release(), text("O")});
+    const Bytes w = wire();
+    ASSERT_GE(w.size(), tail.size());
+    EXPECT_EQ(Bytes(w.end() - static_cast<long>(tail.size()), w.end()), tail);
+    expectIdleAndClosed();
 }
 
 TEST_F(MecTest, WriteWholeFileAndShortFile) {
