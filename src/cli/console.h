@@ -42,6 +42,9 @@ public:
     void informationBox(const std::string& text);
     // The line that ends every operation (see resultLine).
     void result(const OperationResult& result);
+    // Nothing is printed from here on: a worker still running when a second signal quits
+    // the tool must not write after its result line.
+    void close();
 
     // The window's gauge, and what its phases are.
     void setGaugePhases(GaugePhases phases);
@@ -56,6 +59,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool quiet_;
+    bool ended_ = false;
     ProgressDisplay progress_;
 };
 

@@ -245,7 +245,10 @@ int main(int argc, char** argv) {
         console.result(result);
     };
     // Before the driver: no thread of the tool may see the two signals.
-    const SignalWatch signals(console, [&] { finish(kExitFailed, true); });
+    const SignalWatch signals(console, [&] {
+        finish(kExitFailed, true);
+        console.close();
+    });
     std::string driverChoice = args.text("--driver");
     if (args.has("--sim")) {
         if (driverChoice.empty())

@@ -21,9 +21,10 @@ constexpr int kStopWithinMs = 500;
 
 // Runs ziv-cli in the background, sends `signals` (a shell list of kill commands) once it is
 // well into its wait, and prints its exit status and the milliseconds from the first signal
-// to its end.
+// to its end. Under the thread sanitizer the tool would sleep a second of its own at exit.
 CommandRun interrupt(const std::string& args, const std::string& signals) {
-    return runCommand("(" + std::string(ZIV_BIN_DIR) + "/ziv-cli " + args +
+    return runCommand("(TSAN_OPTIONS=\"$TSAN_OPTIONS:atexit_sleep_ms=0\" " +
+                      std::string(ZIV_BIN_DIR) + "/ziv-cli " + args +
                       " >out.txt 2>err.txt & pid=$!; sleep 0.8; t0=$(date +%s%N); " + signals +
                       "; wait $pid; s=$?; echo $s $(( ($(date +%s%N) - t0) / 1000000 )))");
 }
