@@ -45,6 +45,8 @@ TEST(ZivCliInterrupt, FirstSignalEndsEveryLongWaitAndSaysTheOperatorStoppedIt) {
          "** Lost contact with the chip or ERROR timeout **"},
         {"--sim identity=NPCE,npcesilent=read:5 npce read dump.bin", "npce read",
          "ERROR timeout. Corrupted data !? "},
+        {"--sim identity=NUV_EPM240,nuvsilent=read:5 nuvjtag read dump.bin", "nuvjtag read",
+         "!!! No answer from the programmer or timeout. Break. !!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -59,6 +61,10 @@ TEST(ZivCliInterrupt, FirstSignalEndsEveryLongWaitAndSaysTheOperatorStoppedIt) {
         const auto out = readLines("out.txt");
         EXPECT_TRUE(hasLine(out, "Stopped by the operator.")) << ::testing::PrintToString(out);
         EXPECT_FALSE(hasLine(out, c.blamed));
+        for (const std::string& line : out) {
+            EXPECT_EQ(line.find("protocol error"), std::string::npos) << line;
+            EXPECT_EQ(line.find("MB powered?"), std::string::npos) << line;
+        }
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back().rfind(std::string("result: ") + c.what + " interrupted", 0), 0u)
             << out.back();
