@@ -80,6 +80,7 @@ void MainWindowLogic::MAIN_CONNECTClick() {
                                   *updateExit_};
     context.openReason = reason;
     worker_.start([this, context](std::stop_token stop) mutable {
+        context.link.watch(stop);
         context.stop = std::move(stop);
         lastCheck_ = ReadThread_UPD(context).Execute();
     });

@@ -58,6 +58,7 @@ int runNuvJtag(CommandContext& c) {
     if (!logic.messageTimerPending())
         return kExitFailed;
     logic.Timer_MSG_ERTimer();
+    logic.waitForWorker();
     return logic.result() == NuvResult::OK ? kExitOk : kExitFailed;
 }
 

@@ -50,6 +50,8 @@ void Console::answer(const std::string& text) {
 
 void Console::reason(const std::string& text) {
     std::lock_guard lock(mutex_);
+    if (ended_)
+        return;
     progress_.endRow();
     err_ << text << '\n' << std::flush;
 }
@@ -77,6 +79,11 @@ void Console::result(const OperationResult& r) {
     toOut(resultLine(r));
 }
 
+void Console::close() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+}
+
 void Console::setGaugePhases(GaugePhases phases) {
     std::lock_guard lock(mutex_);
     progress_.setPhases(std::move(phases));
@@ -99,6 +106,8 @@ void Console::setGaugeColour(Rgb colour) {
 
 void Console::toOut(const std::string& text) {
     std::lock_guard lock(mutex_);
+    if (ended_)
+        return;
     progress_.endRow();
     out_ << text << '\n' << std::flush;
 }

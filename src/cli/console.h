@@ -47,6 +47,9 @@ public:
     // A memo line of the family's that closes an operation without saying why it ended (the
     // link closed, a command called off): never taken for the reason.
     void addClosingLine(std::string text);
+    // Nothing is printed from here on: a worker still running when a second signal quits
+    // the tool must not write after its result line.
+    void close();
 
     // The window's gauge, and what its phases are.
     void setGaugePhases(GaugePhases phases);
@@ -61,6 +64,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool quiet_;
+    bool ended_ = false;
     ProgressDisplay progress_;
     std::vector<std::string> closingLines_;
     std::string lastTelling_;

@@ -5,7 +5,9 @@
 #include <clocale>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/console.h"
@@ -242,8 +244,22 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     const auto startedFileTime = std::filesystem::file_time_type::clock::now();
     Console console(std::cout, std::cerr, consoleOptions(args));
+    // One result line, whether the operation's end or a second signal comes first.
+    std::mutex resultMutex;
+    bool resultShown = false;
+    const auto finish = [&](int status, bool interrupted) {
+        const std::lock_guard lock(resultMutex);
+        if (std::exchange(resultShown, true))
+            return;
+        OperationResult result = operationResult(args, status, interrupted, startedFileTime);
+        result.elapsed = std::chrono::steady_clock::now() - started;
+        console.result(result);
+    };
     // Before the driver: no thread of the tool may see the two signals.
-    const SignalWatch signals(console);
+    const SignalWatch signals(console, [&] {
+        finish(kExitFailed, true);
+        console.close();
+    });
     std::string driverChoice = args.text("--driver");
     if (args.has("--sim")) {
         if (driverChoice.empty())
@@ -264,8 +280,6 @@ int main(int argc, char** argv) {
         std::cerr << "Usage: ziv-cli " << args.command->usage << '\n';
         return status;
     }
-    OperationResult result = operationResult(args, status, signals.interrupted(), startedFileTime);
-    result.elapsed = std::chrono::steady_clock::now() - started;
-    console.result(result);
+    finish(status, signals.interrupted());
     return status;
 }

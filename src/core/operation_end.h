@@ -12,6 +12,12 @@
 
 namespace ziv {
 
+namespace stop_text {
+// Said in place of the hardware's failure line when the operator stopped the operation.
+inline constexpr char kStopped[] = "Stopped by the operator.";
+inline constexpr char kStoppedRu[] = "Остановлено оператором.";
+}  // namespace stop_text
+
 struct OperationEnd {
     // The memo ends the operation with "Current time  …".
     bool timeLine;

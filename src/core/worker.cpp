@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "link/programmer_link.h"
+
 namespace ziv {
 
 namespace {
@@ -23,6 +25,8 @@ void WorkerThread::stopEveryWorker() {
     Roll& r = roll();
     std::lock_guard lock(r.mutex);
     r.everyStopped = true;
+    // The logic's own waits on the ZIV, outside any worker, end as well.
+    stopEveryLink();
     for (auto& [worker, stop] : r.running) stop.request_stop();
 }
 

@@ -1,6 +1,7 @@
 #include "link/programmer_link.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "link/identify.h"
 
@@ -72,22 +73,52 @@ bool ProgrammerLink::queueStatus() {
     return true;
 }
 
+namespace {
+std::atomic<bool> everyLinkStopped{false};
+}  // namespace
+
+void stopEveryLink() {
+    everyLinkStopped = true;
+}
+
+bool ProgrammerLink::stopRequested() const {
+    return everyLinkStopped.load() || operationStop_.stop_requested();
+}
+
+template <class Wait>
+bool ProgrammerLink::sliced(std::chrono::milliseconds bound, Wait wait) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        // After a stop only what is already there counts.
+        const bool stopped = stopRequested();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto slice = stopped ? std::chrono::milliseconds{0}
+                                   : std::clamp(left, std::chrono::milliseconds{0}, kStopSlice);
+        if (wait(slice))
+            return true;
+        if (!handle->lastFailure().empty()) {
+            noteDeviceFailure();
+            return false;
+        }
+        if (stopped || Clock::now() >= deadline)
+            return false;
+    }
+}
+
 bool ProgrammerLink::waitForQueued(std::uint32_t count, std::chrono::milliseconds bound) {
     if (!handle)
         return false;
-    if (handle->waitForQueued(count, bound))
-        return true;
-    noteDeviceFailure();
-    return false;
+    return sliced(bound, [&](std::chrono::milliseconds slice) {
+        return handle->waitForQueued(count, slice);
+    });
 }
 
 bool ProgrammerLink::waitForTransmitted(std::chrono::milliseconds bound) {
     if (!handle)
         return false;
-    if (handle->waitForTransmitted(bound))
-        return true;
-    noteDeviceFailure();
-    return false;
+    return sliced(
+        bound, [&](std::chrono::milliseconds slice) { return handle->waitForTransmitted(slice); });
 }
 
 void ProgrammerLink::purge() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,14 @@ inline bool identityContains(std::string_view identity, std::string_view word) {
 
 class LinkMessages;
 
+// How long one blocking wait on the driver lasts at most before the link looks at the stop
+// requests again: a stop ends any wait within this, without spinning.
+inline constexpr std::chrono::milliseconds kStopSlice{100};
+
+// The process's own stop (the console tool's first signal): every wait of every link ends
+// at once from then on, as the running operation's own stop request would end it.
+void stopEveryLink();
+
 class ProgrammerLink {
 public:
     ProgrammerLink(FtdiDriver& driver, std::size_t bufferSize);
@@ -57,8 +66,14 @@ public:
     std::uint32_t receive(std::uint32_t count);
     // Refreshes the three queue counts; false when the call failed or the link is closed.
     bool queueStatus();
+    // Both end early, false, once a stop is requested; bytes already there still count.
     bool waitForQueued(std::uint32_t count, std::chrono::milliseconds bound);
     bool waitForTransmitted(std::chrono::milliseconds bound);
+    // The running operation's stop request (its worker's token); a default token watches
+    // only the process's stop.
+    void watch(std::stop_token operation) { operationStop_ = std::move(operation); }
+    // The operator asked the operation, or the process, to stop.
+    bool stopRequested() const;
     void purge();
     void close();
 
@@ -96,7 +111,13 @@ private:
     // After a call on the device failed or a wait ended early: keeps its reason, if any.
     void noteDeviceFailure();
 
+    // Waits on the driver in slices of kStopSlice until `wait` succeeds, the bound passes or
+    // a stop comes.
+    template <class Wait>
+    bool sliced(std::chrono::milliseconds bound, Wait wait);
+
     FtdiDriver* driver_;
+    std::stop_token operationStop_;
     LinkMessages* messages_ = nullptr;
     std::string failureReason_;
     bool reasonReported_ = false;

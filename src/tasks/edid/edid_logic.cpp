@@ -57,7 +57,10 @@ void EdidWindowLogic::EDID_READClick() {
     }
     worker_.join();
     state_.store(EdidState::Reading);
-    worker_.start([this](std::stop_token) { readExchange(); });
+    worker_.start([this](std::stop_token stop) {
+        link_.watch(stop);
+        readExchange();
+    });
 }
 
 void EdidWindowLogic::readExchange() {
@@ -142,7 +145,10 @@ void EdidWindowLogic::EDID_WRITEClick() {
     std::copy_n(loaded.bytes.begin(), kImageSize, image.begin());
     worker_.join();
     state_.store(EdidState::Writing);
-    worker_.start([this, image](std::stop_token) { writeExchange(image); });
+    worker_.start([this, image](std::stop_token stop) {
+        link_.watch(stop);
+        writeExchange(image);
+    });
 }
 
 void EdidWindowLogic::writeExchange(const Image& image) {

@@ -290,6 +290,7 @@ void IteWindowLogic::start(IteMode mode) {
     IteContext context{link_, view_, shared_, d_.bounds, d_.pauses, {}};
     worker_.start([this, context](std::stop_token stop) mutable {
         context.stop = stop;
+        context.link.watch(stop);
         ReadThread_ITE(std::move(context)).Execute();
         view_.continueOnViewThread([this] { releaseMotherboardList(); });
     });

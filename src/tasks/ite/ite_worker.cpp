@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "core/operation_end.h"
 #include "core/time_line.h"
 
 namespace ziv::ite {
@@ -46,6 +48,8 @@ inline constexpr Msg kTo = {"h до ", "h to "};
 inline constexpr Msg kEraseDone = {"Стирание закончено.", "ERASE complete."};
 inline constexpr char kBlockEraseCode[] = "(BLOCK ERASE)";
 inline constexpr char kReadCode[] = "(Rxxx)";
+// A ZIV that falls silent in the middle of a read, before the block's number.
+inline constexpr char kReadBlockCode[] = "(READ BLOCK ";
 inline constexpr char kWriteCode[] = "(Wxxx)";
 // The 8580.
 inline constexpr Msg kEraseBusy8580 = {"Ошибка BUSY стирания 8580!", "Error BUSY Erase 8580!"};
@@ -106,6 +110,17 @@ const char* modeText(IteMode mode) {
 
 void ITE_ReportNoAnswer(IteFormView& view, const std::string& code) {
     log(view, text::kNoAnswer, code);
+}
+
+void ReadThread_ITE::failure(const Msg& message, const std::string& tail) {
+    if (!stopping())
+        log(c_.view, message, tail);
+    else if (!std::exchange(stopShown_, true))
+        log(c_.view, stop_text::kStoppedRu, stop_text::kStopped);
+}
+
+void ReadThread_ITE::noAnswer(const std::string& code) {
+    failure(text::kNoAnswer, code);
 }
 
 void ReadThread_ITE::Execute() {
@@ -190,13 +205,13 @@ void ReadThread_ITE::checkConnection() {
     bool good = false;
     ChipId id;
     if (!is(ITE_Command(link(), CommandKind::Presence), answer::kDone)) {
-        ITE_ReportNoAnswer(c_.view, "(00)");
+        noAnswer("(00)");
     } else {
         id = ITE_ReadChipID(link(), s.ITE_ChipID);
         if (id.busy)
-            log(c_.view, text::kBusyId);
+            failure(text::kBusyId);
         else if (!id.answered)
-            ITE_ReportNoAnswer(c_.view, "(00)");
+            noAnswer("(00)");
         else
             good = true;
     }
@@ -234,7 +249,7 @@ void ReadThread_ITE::checkConnection() {
 bool ReadThread_ITE::readPreparation() {
     pause(c_.pauses.settle, c_.stop);
     if (!is(ITE_Command(link(), CommandKind::Presence), answer::kDone)) {
-        ITE_ReportNoAnswer(c_.view, text::kReadCode);
+        noAnswer(text::kReadCode);
         failDump();
         ITE_EndOperation(cmd::kFailureSignal);
         c_.shared.ITE_Mode.store(IteMode::NONE);
@@ -244,7 +259,7 @@ bool ReadThread_ITE::readPreparation() {
     if (c_.shared.ITE_ChipID == kChip8580) {
         runSteps(link(), k8580ReadSetup);
     } else if (const auto failed = runSteps(link(), kReadPreparation)) {
-        ITE_ReportNoAnswer(c_.view, kReadPreparation[*failed].code);
+        noAnswer(kReadPreparation[*failed].code);
         failDump();
         ITE_EndOperation(cmd::kFailureSignal);
         c_.shared.ITE_Mode.store(IteMode::NONE);
@@ -266,15 +281,17 @@ void ReadThread_ITE::read() {
             !is(ITE_RegBatch(link(),
                              batchAddressBlock(kReadAddressing, static_cast<std::uint16_t>(b))),
                 answer::kDone)) {
-            log(c_.view, text::kReadBusy);
+            failure(text::kReadBusy);
             failed = true;
             break;
         }
         const Block block = stopping() ? Block{} : ITE_ReadBlock(link());
         if (!block.answered || block.status != answer::kDone) {
-            log(c_.view, text::kBlockError, std::to_string(b + 1));
-            if (!block.answered)
-                ITE_ReportNoAnswer(c_.view, text::kReadCode);
+            // Once: the block the ZIV fell silent at, or the status it refused it with.
+            if (block.answered)
+                failure(text::kBlockError, std::to_string(b + 1));
+            else
+                noAnswer(text::kReadBlockCode + std::to_string(b + 1) + ")");
             failed = true;
             break;
         }
@@ -282,7 +299,7 @@ void ReadThread_ITE::read() {
         c_.view.setGaugeProgress(b + 1);
     }
     if (!failed && !s.ITE_DumpFile->commit()) {
-        log(c_.view, text::kFileWriteFailed);
+        failure(text::kFileWriteFailed);
         c_.view.systemReason(s.ITE_DumpFile->failure());
         failed = true;
     }
@@ -319,7 +336,7 @@ void ReadThread_ITE::writeStepOne() {
         std::copy_n(image.begin() + offset, kChunkSize, chunk.begin() + 1);
         if (stopping() ||
             !is(sendAndAwaitByte(c_.link, chunk, c_.bounds.blockAnswer), answer::kDone)) {
-            log(c_.view, text::kChunkFailed);
+            failure(text::kChunkFailed);
             ITE_EndOperationTimed(cmd::kFailureSignal);
             return;
         }
@@ -341,7 +358,7 @@ bool ReadThread_ITE::chipErase() {
             *failed += kChipEraseInitSteps;
     }
     if (failed) {
-        ITE_ReportNoAnswer(c_.view, steps[*failed].code);
+        noAnswer(steps[*failed].code);
         ITE_EndOperationTimed(cmd::kFailureSignal);
         return false;
     }
@@ -351,7 +368,7 @@ bool ReadThread_ITE::chipErase() {
 
 bool ReadThread_ITE::blockErase() {
     const auto fail = [this] {
-        ITE_ReportNoAnswer(c_.view, text::kBlockEraseCode);
+        noAnswer(text::kBlockEraseCode);
         ITE_EndOperationTimed(cmd::kFailureSignal);
         return false;
     };
@@ -396,7 +413,7 @@ void ReadThread_ITE::verifyStepOne() {
     const std::uint32_t blocks = flashBytes() / kBlockSize;
     gauge(colour::kYellow, blocks);
     if (runSteps(link(), kEntryPreamble) || runSteps(link(), kReadStart)) {
-        log(c_.view, text::kVerifyInitBusy);
+        failure(text::kVerifyInitBusy);
         ITE_EndOperationTimed(cmd::kFailureSignal);
         return;
     }
@@ -404,9 +421,9 @@ void ReadThread_ITE::verifyStepOne() {
     for (std::uint32_t b = 0; b < blocks && mismatches < kMismatchLimit; ++b) {
         const Block block = stopping() ? Block{} : ITE_ReadBlock(link());
         if (!block.answered || block.status != answer::kDone) {
-            log(c_.view, text::kBlockError, std::to_string(b + 1));
+            failure(text::kBlockError, std::to_string(b + 1));
             if (!block.answered)
-                ITE_ReportNoAnswer(c_.view, text::kWriteCode);
+                noAnswer(text::kWriteCode);
             ITE_EndOperationTimed(cmd::kFailureSignal);
             return;
         }
@@ -452,7 +469,7 @@ void ReadThread_ITE::write8580() {
         }
         // A silent ZIV counts as a refusal at this step.
         if (!answer || *answer == answer::kBusy) {
-            log(c_.view, text::kEraseBusy8580, std::to_string(steps));
+            failure(text::kEraseBusy8580, std::to_string(steps));
             return fail();
         }
     }
@@ -461,14 +478,14 @@ void ReadThread_ITE::write8580() {
         pause(c_.pauses.erasePoll8580, c_.stop);
         status = ITE_Command(link(), CommandKind::Read);
         if (!status) {
-            ITE_ReportNoAnswer(c_.view, "(ERASE 8580)");
+            noAnswer("(ERASE 8580)");
             return fail();
         }
         if (*status == answer::k8580Done)
             break;
     }
     if (*status != answer::k8580Done) {
-        log(c_.view, text::kEraseAnswer8580, hex(*status, 2));
+        failure(text::kEraseAnswer8580, hex(*status, 2));
         return fail();
     }
     log(c_.view, text::kErased8580);
@@ -486,13 +503,13 @@ bool ReadThread_ITE::blankCheck8580() {
         if (!is(ITE_RegBatch(link(),
                              batchAddressBlock(kCheckAddressing, static_cast<std::uint16_t>(j))),
                 answer::kDone)) {
-            log(c_.view, text::kCheckBusy);
-            log(c_.view, text::kNotClear);
+            failure(text::kCheckBusy);
+            failure(text::kNotClear);
             return false;
         }
         const Block block = stopping() ? Block{} : ITE_ReadBlock(link());
         if (!block.answered || block.status != answer::kDone) {
-            log(c_.view, text::kReadBlockError, std::to_string(j + 1));
+            failure(text::kReadBlockError, std::to_string(j + 1));
             return false;
         }
         if (!std::all_of(block.data.begin(), block.data.end(),
@@ -512,7 +529,7 @@ bool ReadThread_ITE::writeBlocks8580() {
     gauge(colour::kRed, k8580FlashSize / kBlockSize);
     const auto setup = ITE_RegBatch(link(), batchWriteSetup());
     if (!setup || *setup == answer::kBusy) {
-        log(c_.view, text::kWriteInitBusy);
+        failure(text::kWriteInitBusy);
         return false;
     }
     std::vector<std::uint8_t> chunk(1 + kBlockSize);
@@ -522,12 +539,12 @@ bool ReadThread_ITE::writeBlocks8580() {
         const auto addressed =
             stopping() ? std::nullopt : ITE_RegBatch(link(), batchWriteAddress(a));
         if (!addressed || *addressed == answer::kBusy) {
-            log(c_.view, text::kWriteAddrBusy, hex(a, 5));
+            failure(text::kWriteAddrBusy, hex(a, 5));
             return false;
         }
         std::copy_n(c_.shared.ITE_Image.begin() + a, kBlockSize, chunk.begin() + 1);
         if (!is(sendAndAwaitByte(c_.link, chunk, c_.bounds.blockAnswer), answer::k8580Done)) {
-            log(c_.view, text::kWriteBytesFailed, hex(a, 5));
+            failure(text::kWriteBytesFailed, hex(a, 5));
             return false;
         }
         c_.view.setGaugeProgress(++written);
@@ -547,7 +564,7 @@ void ReadThread_ITE::verify8580() {
         if (!is(ITE_RegBatch(link(),
                              batchAddressBlock(kCheckAddressing, static_cast<std::uint16_t>(j))),
                 answer::kDone)) {
-            log(c_.view, text::kVerifyBusy);
+            failure(text::kVerifyBusy);
             result = WalkResult::Different;
             break;
         }
@@ -565,11 +582,11 @@ void ReadThread_ITE::verify8580() {
     }
     switch (result) {
         case WalkResult::Different:
-            log(c_.view, text::kNoMatch8580);
+            failure(text::kNoMatch8580);
             ITE_EndOperation(cmd::kFailureSignal);
             break;
         case WalkResult::ReadFailed:
-            log(c_.view, text::kReadBlockError, std::to_string(j + 1));
+            failure(text::kReadBlockError, std::to_string(j + 1));
             ITE_EndOperation(cmd::kFailureSignal);
             break;
         case WalkResult::Good:

@@ -71,7 +71,10 @@ public:
 
 private:
     Link link() const { return {c_.link, c_.bounds}; }
-    bool stopping() const { return c_.stop.stop_requested(); }
+    bool stopping() const { return c_.stop.stop_requested() || c_.link.stopRequested(); }
+    // A failure's lines, or the operator's stop in their place (said once, in both logs).
+    void failure(const Msg& message, const std::string& tail = "");
+    void noAnswer(const std::string& code);
     void power(bool on);
 
     void checkConnection();
@@ -93,6 +96,7 @@ private:
     std::uint32_t flashBytes() const { return c_.shared.settings.ITE_FlashKB * 1024u; }
 
     IteContext c_;
+    bool stopShown_ = false;
 };
 
 }  // namespace ziv::ite

@@ -237,6 +237,7 @@ void Kb90WindowLogic::beginPass(Kb90State state) {
     Kb90PassContext context{link_, view_, state_, pass_, externalBoardSelected(), d_.bounds, {}};
     worker_.start([context](std::stop_token stop) mutable {
         context.stop = stop;
+        context.link.watch(stop);
         ReadThread_KB90(std::move(context)).Execute();
     });
 }

@@ -51,6 +51,7 @@ void MecWindowLogic::startWorker() {
     MecPassContext context{link_, view_, operation_, MecStopRequest, pass_, d_.bounds, {}};
     worker_.start([context](std::stop_token stop) mutable {
         context.stop = stop;
+        context.link.watch(stop);
         ReadThread_MEC16(std::move(context)).Execute();
     });
 }
@@ -109,6 +110,7 @@ void MecWindowLogic::BitBtn_MEC16_ERASEClick() {
     if (operation_.load() != MecOperation::NONE)
         return;
     worker_.join();
+    MecStopRequest.store(false);
     operation_.store(MecOperation::ERASE);
     pass_.succeeded = false;
     view_.setGaugeProgress(0);
@@ -310,8 +312,12 @@ void MecWindowLogic::BitBtn_MEC16_HELPClick() {
 }
 
 void MecWindowLogic::EXIT_MEC16Click() {
-    if (operation_.load() != MecOperation::NONE) {
-        MecStopRequest.store(true);
+    const MecOperation running = operation_.load();
+    if (running != MecOperation::NONE) {
+        // Only the MAIN read honours it; the erase and the write run to their end.
+        const bool first = !MecStopRequest.exchange(true);
+        if (first && running != MecOperation::READ_MAIN && running != MecOperation::READ_INFO)
+            view_.addLine(mec_text::kStopWaitsForStep);
         return;
     }
     d_.navigator.showWindow(WindowId::Main);

@@ -1,6 +1,8 @@
 #include "tasks/mec16xx/mec_worker.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "core/operation_end.h"
 #include "core/time_line.h"
@@ -48,6 +50,14 @@ std::string lostCommunication(const char* code) {
 }
 }  // namespace mec_text
 
+namespace {
+std::string secondsText(std::chrono::duration<double> elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", elapsed.count());
+    return text;
+}
+}  // namespace
+
 std::string mecTimeLine(const char* prefix) {
     return prefix + localDateTimeText();
 }
@@ -72,10 +82,10 @@ bool judgeProtection(std::uint8_t status, MecLanguage language, MecFormView& vie
 void closingRegisterWrites(ProgrammerLink& link, TaskView& view, const ClosingCodes& codes,
                            const WaitBounds& bounds) {
     auto write = [&](const char* address, const char* data, const char* done, std::string lost) {
-        if (mecWriteRegister(link, address, data, bounds) == kMecLost)
-            view.addLine(lost);
-        else
+        if (mecWriteRegister(link, address, data, bounds) != kMecLost)
             view.addLine(done);
+        else if (!link.stopRequested())
+            view.addLine(lost);
     };
     write(reg::kFlashCommand, value::kFinishCommand, mec_text::kRegFf3908Finish,
           mec_text::lostMec16Dot(codes.finish));
@@ -115,7 +125,7 @@ void ReadThread_MEC16::erase() {
     view.addLine(mec_text::kIdFromMec16 + id.text());
     const RegisterRead status = mecReadRegister(link, reg::kFlashStatus, c_.bounds);
     if (status.lost()) {
-        view.addLine(mec_text::lostMec16("E100"));
+        failureLine(mec_text::lostMec16("E100"));
         fault = true;
     } else {
         view.addLine(mec_text::kStatusRegister + status.result);
@@ -129,7 +139,7 @@ void ReadThread_MEC16::erase() {
         auto written = [&](const char* address, const char* data, const char* done,
                            const char* code) {
             if (mecWriteRegister(link, address, data, c_.bounds) == kMecLost) {
-                view.addLine(mec_text::lostMec16(code));
+                failureLine(mec_text::lostMec16(code));
                 return false;
             }
             view.addLine(done);
@@ -144,13 +154,24 @@ void ReadThread_MEC16::erase() {
         bool done = false;
         if (erased) {
             // The target stays busy for the whole erase; the bound ends a busy that never
-            // clears like a lost read.
-            const auto deadline = LinkClock::now() + c_.bounds.eraseBusy;
+            // clears like a lost read. Meanwhile the operator sees that it is still waiting.
+            const auto started = LinkClock::now();
+            const auto deadline = started + c_.bounds.eraseBusy;
+            const auto reportEvery = c_.bounds.eraseBusy / 6;
+            auto nextReport = started + reportEvery;
             for (;;) {
                 const RegisterRead poll = mecReadRegister(link, reg::kFlashStatus, c_.bounds);
-                if (poll.lost() || ((poll.status() & kStatusBusy) && LinkClock::now() > deadline)) {
-                    view.addLine(mec_text::lostMec16("E104"));
+                const auto now = LinkClock::now();
+                if (stopping() || poll.lost() ||
+                    ((poll.status() & kStatusBusy) && now > deadline)) {
+                    failureLine(mec_text::lostMec16("E104"));
                     break;
+                }
+                if ((poll.status() & kStatusBusy) && now >= nextReport) {
+                    view.addLine(mec_text::kEraseBusyWait +
+                                 secondsText(std::chrono::duration<double>(now - started)) +
+                                 mec_text::kSeconds);
+                    nextReport += reportEvery;
                 }
                 if (!(poll.status() & kStatusBusy)) {
                     view.addLine(mec_text::kEraseDone);
@@ -182,20 +203,18 @@ void ReadThread_MEC16::readMain() {
     link.send(bulkReadFrame(generationOf(link), kMainAddress));
     for (;;) {
         // A block that does not come whole within the bound ends the read like a bad one.
-        if (!awaitExactly(link, kBlockAnswerSize, c_.bounds.blockAnswer)) {
+        const bool arrived = awaitBlock();
+        if (!arrived && (!c_.stopRequest.load() || stopping())) {
             readFailed("P103", true);
             return;
         }
-        c_.data.dump->write(std::span(link.buffer).first(kBlockSize));
-        c_.view.setGaugeProgress(static_cast<std::int64_t>(kMainBlocks / kMainBlocks) * counter);
+        if (arrived) {
+            c_.data.dump->write(std::span(link.buffer).first(kBlockSize));
+            c_.view.setGaugeProgress(static_cast<std::int64_t>(kMainBlocks / kMainBlocks) *
+                                     counter);
+        }
         if (c_.stopRequest.load() || stopping()) {
-            link.sendByte(cmd::kStopStreaming);
-            c_.view.addLine(mec_text::kUserBreakRead);
-            closingRegisterWrites(link, c_.view, {"P100", "P101", "P102"}, c_.bounds);
-            mecRelease(link, c_.bounds);
-            mecSignal(link, "ERROR", c_.bounds);
-            c_.view.addLine(mec_text::kCloseEn);
-            end(mec_text::kCurrentTime);
+            userBreak(arrived);
             return;
         }
         if (link.buffer[kBlockSize] != kBlockGood) {
@@ -219,6 +238,40 @@ void ReadThread_MEC16::readMain() {
     readEnd(kept);
 }
 
+// STOP is looked at while a block is awaited: a silent ZIV must not keep it waiting.
+bool ReadThread_MEC16::awaitBlock() {
+    const auto deadline = LinkClock::now() + c_.bounds.blockAnswer;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LinkClock::now());
+        const auto slice = std::clamp(left, std::chrono::milliseconds{0}, kStopSlice);
+        if (awaitExactly(c_.link, kBlockAnswerSize, slice))
+            return true;
+        if (c_.stopRequest.load() || stopping() || left <= slice)
+            return false;
+    }
+}
+
+// The operator's STOP: after a silent ZIV the closing bytes still go, unawaited and unjudged.
+void ReadThread_MEC16::userBreak(bool answering) {
+    ProgrammerLink& link = c_.link;
+    link.sendByte(cmd::kStopStreaming);
+    c_.view.addLine(mec_text::kUserBreakRead);
+    if (answering) {
+        closingRegisterWrites(link, c_.view, {"P100", "P101", "P102"}, c_.bounds);
+        mecRelease(link, c_.bounds);
+        mecSignal(link, "ERROR", c_.bounds);
+    } else {
+        const WaitBounds unawaited{};
+        mecWriteRegister(link, reg::kFlashCommand, value::kFinishCommand, unawaited);
+        mecWriteRegister(link, reg::kFlashCommand, value::kZero, unawaited);
+        mecWriteRegister(link, reg::kFlashEnable, value::kZero, unawaited);
+        mecRelease(link, unawaited);
+        mecSignal(link, "ERROR", unawaited);
+    }
+    c_.view.addLine(mec_text::kCloseEn);
+    end(mec_text::kCurrentTime);
+}
+
 void ReadThread_MEC16::readInfo() {
     ProgrammerLink& link = c_.link;
     std::int32_t& counter = c_.data.MecBlockCounter;
@@ -226,12 +279,12 @@ void ReadThread_MEC16::readInfo() {
     counter = 1;
     // Failures here are reported and the read goes on: the INFO blocks then tell.
     if (mecWriteRegister(link, reg::kFlashCommand, value::kFinishCommand, c_.bounds) == kMecLost)
-        c_.view.addLine(mec_text::lostMec16Dot("P107"));
+        failureLine(mec_text::lostMec16Dot("P107"));
     else
         c_.view.addLine(mec_text::kRegFf3908Finish);
     c_.view.addLine(mec_text::kReadingInfo);
     if (mecWriteRegister(link, reg::kFlashCommand, value::kReadCommand, c_.bounds) == kMecLost)
-        c_.view.addLine(mec_text::lostMec16Dot("P108"));
+        failureLine(mec_text::lostMec16Dot("P108"));
     else
         c_.view.addLine(mec_text::kRegFf3908Read);
     link.send(bulkReadFrame(generationOf(link), kInfoAddress));
@@ -282,7 +335,7 @@ void ReadThread_MEC16::readFailed(const char* code, bool releaseFirst) {
     c_.link.sendByte(cmd::kStopStreaming);
     if (releaseFirst)
         mecRelease(c_.link, c_.bounds);
-    c_.view.addLine(mec_text::lostCommunication(code));
+    failureLine(mec_text::lostCommunication(code));
     mecSignal(c_.link, "ERROR", c_.bounds);
     if (!releaseFirst)
         mecRelease(c_.link, c_.bounds);
@@ -317,7 +370,7 @@ void ReadThread_MEC16::write() {
             const bool programmed =
                 awaitExactly(link, 1, c_.bounds.pageAnswer) && link.buffer[0] == kPageDone;
             if (!programmed)
-                c_.view.addLine(mec_text::lostMec16("W102"));
+                failureLine(mec_text::lostMec16("W102"));
             link.sendByte(cmd::kStopStreaming);
             closingRegisterWrites(link, c_.view, {"W104", "W105", "W106"}, c_.bounds);
             if (generationOf(link) == Generation::Cpld)
@@ -350,12 +403,19 @@ void ReadThread_MEC16::write() {
 }
 
 void ReadThread_MEC16::writeLost(const char* code) {
-    c_.view.addLine(mec_text::lostMec16(code));
+    failureLine(mec_text::lostMec16(code));
     c_.link.sendByte(cmd::kStopStreaming);
     if (generationOf(c_.link) == Generation::Cpld)
         mecCpldCommand(c_.link, CpldCommand::SPI_ON, c_.bounds);
     mecSignal(c_.link, "ERROR", c_.bounds);
     end(mec_text::kCurrentTime);
+}
+
+void ReadThread_MEC16::failureLine(const std::string& line) {
+    if (!stopping())
+        c_.view.addLine(line);
+    else if (!std::exchange(stopShown_, true))
+        c_.view.addLine(stop_text::kStopped);
 }
 
 void ReadThread_MEC16::end(const char* timePrefix) {

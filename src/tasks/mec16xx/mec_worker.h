@@ -60,6 +60,12 @@ inline constexpr char kWroteFf3904Zero[] = "Записали в регистр F
 inline constexpr char kWroteFf3908Finish[] = "Записали в регистр FF3908h 100h";
 inline constexpr char kWroteFf3908Zero[] = "Записали в регистр FF3908h 0";
 inline constexpr char kWroteFf3910Zero[] = "Записали в регистр FF3910h 0";
+// While a busy erase is awaited, every sixth of its bound.
+inline constexpr char kEraseBusyWait[] = "Стирание идёт, MEC16 занят ... ";
+inline constexpr char kSeconds[] = " с";
+// STOP during an erase or a write, which it does not cut short.
+inline constexpr char kStopWaitsForStep[] =
+    "STOP waits for the current step: an erase or a write is not interrupted.";
 // Read.
 inline constexpr char kUserBreak[] = "User break";
 inline constexpr char kCreateFailed[] = "Error create file";
@@ -152,13 +158,19 @@ private:
     // The ending of the read and the write from the worker: link and file closed, the time
     // line, an empty line and NONE.
     void end(const char* timePrefix);
+    bool awaitBlock();
+    // Ends the MAIN read at STOP; `answering`: the ZIV sent the block it was asked for.
+    void userBreak(bool answering);
     void readFailed(const char* code, bool releaseFirst);
     bool dumpCommitted(const char* completeLine);
     void readEnd(bool kept);
     void writeLost(const char* code);
-    bool stopping() const { return c_.stop.stop_requested(); }
+    bool stopping() const { return c_.stop.stop_requested() || c_.link.stopRequested(); }
+    // The failure line, or the operator's stop in its place (said once).
+    void failureLine(const std::string& line);
 
     MecPassContext c_;
+    bool stopShown_ = false;
 };
 
 }  // namespace ziv

@@ -127,6 +127,7 @@ void NpceWindowLogic::beginPass(NpceState state) {
     NpcePassContext context{link_, view_, state_, pass_, d_.bounds, {}};
     worker_.start([context](std::stop_token stop) mutable {
         context.stop = stop;
+        context.link.watch(stop);
         ReadThread_NPCE(std::move(context)).Execute();
     });
 }

@@ -1,6 +1,7 @@
 #include "tasks/npce/npce_worker.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/colour.h"
 #include "core/operation_end.h"
@@ -36,7 +37,7 @@ void ReadThread_NPCE::readPass() {
     link.sendByte(cmd::kReadBlock);
     for (;;) {
         // A silent ZIV ends the read like a bad end status: the dump is incomplete.
-        if (stopping() || !awaitExactly(link, kReadBlockSize, c_.bounds.blockAnswer)) {
+        if (stopping() || !heard(awaitExactly(link, kReadBlockSize, c_.bounds.blockAnswer))) {
             fail(text::kCorrupted);
             return;
         }
@@ -50,6 +51,7 @@ void ReadThread_NPCE::readPass() {
     link.sendByte(cmd::kEndOfRead);
     // Any non-zero first byte ends a read well; nothing at all is a timeout.
     const auto status = collectUpTo(link, kStatusAnswerSize, c_.bounds.statusAnswer);
+    heard(!status.empty());
     const bool readWell = !status.empty() && status[0] != 0;
     // The read is complete only once the dump is in its file.
     if (readWell && !c_.data.dump->commit()) {
@@ -57,25 +59,25 @@ void ReadThread_NPCE::readPass() {
         c_.view.systemReason(c_.data.dump->failure());
         timeLine();
         signal(cmd::kFailureSignal);
-        finish(link, c_.bounds);
+        finish(link, closing());
         return;
     }
     c_.view.addLine(text::kReadComplete);
     timeLine();
     if (!readWell) {
-        c_.view.addLine(text::kCorrupted);
+        failureLine(text::kCorrupted);
         signal(cmd::kFailureSignal);
     } else {
         c_.data.succeeded = true;
         signal(cmd::kSuccessSignal);
     }
-    finish(link, c_.bounds);
+    finish(link, closing());
 }
 
 bool ReadThread_NPCE::eraseAndBlankCheck() {
     ProgrammerLink& link = c_.link;
     link.sendByte(cmd::kErase);
-    if (stopping() || !awaitExactly(link, kStatusAnswerSize, c_.bounds.erase) ||
+    if (stopping() || !heard(awaitExactly(link, kStatusAnswerSize, c_.bounds.erase)) ||
         link.buffer[0] != kStatusDone) {
         fail(text::kEraseFailed);
         return false;
@@ -83,7 +85,7 @@ bool ReadThread_NPCE::eraseAndBlankCheck() {
     c_.view.addLine(text::kCheckClear);
     link.sendByte(cmd::kBlankCheck);
     const auto blank = collectUpTo(link, kStatusAnswerSize, c_.bounds.statusAnswer);
-    if (stopping() || blank.empty() || blank[0] != kStatusDone) {
+    if (stopping() || !heard(!blank.empty()) || blank[0] != kStatusDone) {
         fail(text::kNotClear);
         return false;
     }
@@ -102,7 +104,7 @@ void ReadThread_NPCE::writePass() {
                                : sendAndAwaitByte(link, cmd::kWriteBlock, c_.bounds.byteAnswer);
         // The ZIV is out of step with the PC: neither signal nor finish means anything to it.
         if (!ready || *ready != kWriteReady) {
-            c_.view.addLine(text::kProtocolError);
+            failureLine(text::kProtocolError);
             timeLine();
             return;
         }
@@ -111,12 +113,12 @@ void ReadThread_NPCE::writePass() {
         const bool sent = drainTransmit(link, c_.bounds.drain);
         c_.view.setGaugeProgress(kGaugeStep * counter);
         // The ZIV programs the page before it answers with the status.
-        if (!sent || !awaitExactly(link, 1, c_.bounds.byteAnswer) ||
+        if (!heard(sent && awaitExactly(link, 1, c_.bounds.byteAnswer)) ||
             link.buffer[0] == kWriteFailed) {
-            sendAndAwaitByte(link, cmd::kEndOfWrite, c_.bounds.byteAnswer);
-            finish(link, c_.bounds);
+            sendAndAwaitByte(link, cmd::kEndOfWrite, closing().byteAnswer);
+            finish(link, closing());
             signal(cmd::kFailureSignal);
-            c_.view.addLine(text::kWriteError);
+            failureLine(text::kWriteError);
             timeLine();
             return;
         }
@@ -139,13 +141,13 @@ void ReadThread_NPCE::verify() {
     bool dataGood = true;
     link.sendByte(cmd::kReadBlock);
     for (;;) {
-        if (stopping() || !awaitExactly(link, kReadBlockSize, c_.bounds.blockAnswer)) {
+        if (stopping() || !heard(awaitExactly(link, kReadBlockSize, c_.bounds.blockAnswer))) {
             // A short block cannot be compared: the data are not shown to be good. What did
             // come is taken off the queue so that it is not read as the end status.
             const std::uint32_t got = link.queueStatus() ? link.receiveQueueCount : 0;
             if (got > 0)
                 link.receive(std::min(got, kReadBlockSize));
-            c_.view.addLine(text::kShortBlock + std::to_string(got));
+            failureLine(text::kShortBlock + std::to_string(got));
             dataGood = false;
             break;
         }
@@ -161,9 +163,10 @@ void ReadThread_NPCE::verify() {
     }
     link.sendByte(cmd::kEndOfRead);
     // Only 1 ends a verification well.
-    const auto status = collectUpTo(link, kStatusAnswerSize, c_.bounds.statusAnswer);
+    const auto status = collectUpTo(link, kStatusAnswerSize, closing().statusAnswer);
+    heard(!status.empty());
     if (status.empty() || status[0] != kStatusDone) {
-        c_.view.addLine(text::kCorrupted);
+        failureLine(text::kCorrupted);
         signal(cmd::kFailureSignal);
     } else if (dataGood) {
         c_.view.addLine(text::kProgrammed);
@@ -173,15 +176,35 @@ void ReadThread_NPCE::verify() {
         c_.view.addLine(text::kWrittenBadly);
         signal(cmd::kFailureSignal);
     }
-    finish(c_.link, c_.bounds);
+    finish(c_.link, closing());
     timeLine();
 }
 
 void ReadThread_NPCE::fail(const char* line) {
-    c_.view.addLine(line);
+    failureLine(line);
     timeLine();
     signal(cmd::kFailureSignal);
-    finish(c_.link, c_.bounds);
+    finish(c_.link, closing());
+}
+
+bool ReadThread_NPCE::heard(bool answered) {
+    if (!answered)
+        silent_ = true;
+    return answered;
+}
+
+npce::WaitBounds ReadThread_NPCE::closing() const {
+    npce::WaitBounds bounds = c_.bounds;
+    if (silent_ || stopping())
+        bounds.byteAnswer = bounds.statusAnswer = std::chrono::milliseconds{0};
+    return bounds;
+}
+
+void ReadThread_NPCE::failureLine(const std::string& line) {
+    if (!stopping())
+        c_.view.addLine(line);
+    else if (!std::exchange(stopShown_, true))
+        c_.view.addLine(stop_text::kStopped);
 }
 
 void ReadThread_NPCE::timeLine() {

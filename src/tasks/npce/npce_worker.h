@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 #include "core/dump_file.h"
 #include "core/task_view.h"
@@ -61,11 +62,20 @@ private:
     // A failure that ends with the line, the time line, the failure signal and the finish.
     void fail(const char* line);
     void timeLine();
-    void signal(std::uint8_t signalByte) { npce::signal(c_.link, signalByte, c_.bounds); }
+    void signal(std::uint8_t signalByte) { npce::signal(c_.link, signalByte, closing()); }
     void end();
-    bool stopping() const { return c_.stop.stop_requested(); }
+    bool stopping() const { return c_.stop.stop_requested() || c_.link.stopRequested(); }
+    // Whether the answer came; one that did not marks the ZIV silent.
+    bool heard(bool answered);
+    // The bounds of the exchanges that close a pass: a silent ZIV's answers are not awaited,
+    // so the failure is over as soon as it is shown.
+    npce::WaitBounds closing() const;
+    // The failure line, or the operator's stop in its place (said once).
+    void failureLine(const std::string& line);
 
     NpcePassContext c_;
+    bool silent_ = false;
+    bool stopShown_ = false;
 };
 
 }  // namespace ziv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/image_loader.h"
+#include "core/operation_end.h"
 #include "core/regular_file.h"
 #include "core/time_line.h"
 #include "tasks/nuvoton_jtag_form/nuv_vector.h"
@@ -236,9 +237,11 @@ void NuvJtagWindowLogic::BitBtn_NUV_JTAG_WRClick() {
 void NuvJtagWindowLogic::startPhase(NuvState state) {
     state_.store(state);
     pass_.identity = link_.FirmwareIdentity;
+    pass_.silent = pass_.stopped = false;
     NuvPassContext context{link_, view_, *this, state_, result_, pass_, d_.bounds, {}};
     worker_.start([context](std::stop_token stop) mutable {
         context.stop = stop;
+        context.link.watch(stop);
         ReadThread_JTAG_NUV(std::move(context)).Execute();
     });
 }
@@ -251,15 +254,25 @@ void NuvJtagWindowLogic::Timer_MSG_ERTimer() {
     view_.setMessageTimerEnabled(false);
     // The worker armed the timer as its last step.
     worker_.join();
-    if (result_.load() == NuvResult::ERROR)
-        view_.showErrorBox(nuv_text::kProtocolError);
+    if (pass_.stopped)
+        view_.showInformationBox(std::string(stop_text::kStopped) + "\n" + nuv_text::kPowerOff);
+    else if (result_.load() == NuvResult::ERROR)
+        view_.showErrorBox(state_.load() == NuvState::NUVOTON_READ ? nuv_text::kReadProtocolError
+                                                                   : nuv_text::kProtocolError);
     else
         view_.showInformationBox(nuv_text::kPowerOff);
-    nuvCpldCommand(link_, "RESET_ALTERA", 0, 0, d_.bounds.answer);
-    nuvJtagCommand(link_, "SPI_ON", 0, d_.bounds.answer);
-    link_.close();
-    pass_.dump.reset();
-    state_.store(NuvState::NONE);
+    // The answers are awaited off the user-interface thread (a silent ZIV would freeze the
+    // window), and not at all after a silence or a stop.
+    const auto bound =
+        pass_.silent || pass_.stopped ? std::chrono::milliseconds{0} : d_.bounds.answer;
+    worker_.start([this, bound](std::stop_token stop) {
+        link_.watch(stop);
+        nuvCpldCommand(link_, "RESET_ALTERA", 0, 0, bound);
+        nuvJtagCommand(link_, "SPI_ON", 0, bound);
+        link_.close();
+        pass_.dump.reset();
+        state_.store(NuvState::NONE);
+    });
 }
 
 // ---- EXIT ----

@@ -40,6 +40,10 @@ inline constexpr char kWriteFrom[] = "Write from file: ";
 inline constexpr char kProtocolError[] =
     " ERASE or WRITE protocol error! \n Lost communication with a chip EC \n Please disconnect "
     "the power supply from the motherboard!";
+// The same for a read, which erases and writes nothing.
+inline constexpr char kReadProtocolError[] =
+    " READ protocol error! \n Lost communication with a chip EC \n Please disconnect "
+    "the power supply from the motherboard!";
 inline constexpr char kPowerOff[] = "Please disconnect the power supply from the motherboard!";
 }  // namespace nuv_text
 
@@ -88,7 +92,8 @@ public:
     // The timer was started and has not fired yet.
     bool messageTimerPending() const { return timerPending_.load(); }
     const nuv::PinImage& pinImage() const { return pins_; }
-    // For views without an event loop: waits until the running phase has returned.
+    // For views without an event loop: waits until the running phase has returned (also the
+    // link's closing that the message timer leaves to a worker).
     void waitForWorker() { worker_.join(); }
 
 private:

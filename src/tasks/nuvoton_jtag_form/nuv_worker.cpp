@@ -1,7 +1,9 @@
 #include "tasks/nuvoton_jtag_form/nuv_worker.h"
 
 #include <array>
+#include <utility>
 
+#include "core/operation_end.h"
 #include "core/time_line.h"
 #include "tasks/nuvoton_jtag_form/nuv_vector.h"
 
@@ -48,12 +50,23 @@ bool ReadThread_JTAG_NUV::relaxed() const {
     return identityContains(c_.data.identity, kRelaxedWord);
 }
 
+// After a silent ZIV or a stop its answer is not awaited: the failure is over once shown.
 void ReadThread_JTAG_NUV::buzzer(std::string_view name) {
-    nuvJtagCommand(c_.link, name, 0, c_.bounds.answer);
+    const bool awaited = !c_.data.silent && !stopping();
+    nuvJtagCommand(c_.link, name, 0, awaited ? c_.bounds.answer : std::chrono::milliseconds{0});
 }
 
 void ReadThread_JTAG_NUV::noAnswer() {
-    c_.view.addLine(nuv_text::kNoAnswer);
+    if (!stopping())
+        c_.data.silent = true;
+    failureLine(nuv_text::kNoAnswer);
+}
+
+void ReadThread_JTAG_NUV::failureLine(const std::string& line) {
+    if (!stopping())
+        c_.view.addLine(line);
+    else if (!std::exchange(c_.data.stopped, true))
+        c_.view.addLine(stop_text::kStopped);
 }
 
 // ---- the vector file ----
@@ -197,7 +210,7 @@ bool ReadThread_JTAG_NUV::erase() {
             if (!flashBusy(status) || relaxed())
                 break;
             if (stopping() || LinkClock::now() >= deadline) {
-                view.addLine(nuv_text::kStaysBusy + hex2(status) + "h");
+                failureLine(nuv_text::kStaysBusy + hex2(status) + "h");
                 return false;
             }
         }

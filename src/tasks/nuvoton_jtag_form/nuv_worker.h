@@ -72,6 +72,9 @@ struct NuvPassData {
     std::unique_ptr<DumpFile> dump;
     std::vector<std::uint8_t> image;  // the write's image, kFlashSize bytes
     std::string identity;
+    // How the phase failed: the ZIV fell silent, or the operator stopped it.
+    bool silent = false;
+    bool stopped = false;
 };
 
 // The window's side of a phase's end, callable from the worker's thread.
@@ -114,7 +117,9 @@ private:
     void buzzer(std::string_view name);
     // The end of a read or write: the result, the buttons, then the timer.
     void endOperation(bool ok);
-    bool stopping() const { return c_.stop.stop_requested(); }
+    bool stopping() const { return c_.stop.stop_requested() || c_.link.stopRequested(); }
+    // The failure line, or the operator's stop in its place (said once).
+    void failureLine(const std::string& line);
 
     NuvPassContext c_;
     nuv::DebugBatch batch_;

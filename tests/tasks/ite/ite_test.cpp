@@ -579,6 +579,31 @@ TEST_F(IteTest, BoardListIsLockedWhileAWorkerRuns) {
     }
 }
 
+// A ZIV that falls silent mid-read: one report per log, naming the block, and none of the
+// presence test's "(Rxxx)".
+TEST_F(IteTest, SilentMidReadIsReportedOnceWithTheBlocksOwnCode) {
+    build("itesilentat=read:5");
+    prepare(2);
+    read();
+    for (const Lines& log : {en(), ru()}) {
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) {
+                                    return l.find("MB") != std::string::npos &&
+                                           l.find("(READ BLOCK 5)") != std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(log);
+        for (const std::string& l : log) {
+            EXPECT_EQ(l.find("(Rxxx)"), std::string::npos) << l;
+            EXPECT_EQ(l.find("block ->"), std::string::npos) << l;
+            EXPECT_EQ(l.find("блока ->"), std::string::npos) << l;
+        }
+    }
+    EXPECT_TRUE(enHas(
+        "ITE we do not respond, check the connection and settings. MB powered? (READ BLOCK 5)"));
+    EXPECT_EQ(logic_->mode(), IteMode::NONE);
+}
+
 TEST_F(IteTest, SilentPresenceEndsTheCheckInBothLogs) {
     build("itesilent");
     logic_->ITE_ComboBox_MB_SWITCHSelect(2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "sim/firmware.h"
 #include "sim/mec16_target.h"
@@ -477,6 +478,66 @@ TEST_F(MecTest, StopDuringMainRead) {
         EXPECT_EQ(count("show:TForm1"), 1);
         EXPECT_EQ(count("hide:TMEC16_Form"), 1);
     }
+}
+
+// STOP does not cut an erase short, and says so once; an erase that stays busy shows its wait
+// every sixth of the bound until "(E104)".
+TEST_F(MecTest, StopDuringAnEraseAndABusyEraseGiveFeedback) {
+    build(std::string(kDirect) + ",mecbusyforever");
+    logic_->BitBtn_MEC16_ERASEClick();
+    logic_->EXIT_MEC16Click();
+    logic_->EXIT_MEC16Click();
+    logic_->waitForWorker();
+    EXPECT_EQ(count(std::string("memo:") + mec_text::kStopWaitsForStep), 1);
+    EXPECT_EQ(count("hide:TMEC16_Form"), 0);
+    const Lines mm = memo();
+    const auto lost = std::find(mm.begin(), mm.end(), "Потеряна связь с MEC16 (E104)");
+    ASSERT_NE(lost, mm.end());
+    const auto waiting = std::count_if(mm.begin(), lost, [](const std::string& l) {
+        return l.rfind(mec_text::kEraseBusyWait, 0) == 0;
+    });
+    EXPECT_GE(waiting, 3);
+    EXPECT_LE(waiting, 6);
+    EXPECT_EQ(std::count_if(
+                  lost, mm.end(),
+                  [](const std::string& l) { return l.rfind(mec_text::kEraseBusyWait, 0) == 0; }),
+              0);
+
+    // A read honours STOP: no such line.
+    build(std::string(kDirect) + ",mecreadus=3000");
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->BitBtn_RD_MEC16Click();
+    ASSERT_TRUE(rec_.waitFor("gauge:2", 5s));
+    logic_->EXIT_MEC16Click();
+    logic_->waitForWorker();
+    EXPECT_EQ(count(std::string("memo:") + mec_text::kStopWaitsForStep), 0);
+}
+
+// STOP while a MAIN read awaits a block from a silent ZIV ends the wait at once, as the
+// operator's break, and the closing bytes still go out without being awaited.
+TEST_F(MecTest, StopDuringASilentBlockWaitEndsAtOnce) {
+    constexpr mec::WaitBounds kLongBlockWait{200ms, 100ms, 300ms, 5000ms, 1000ms};
+    build(std::string(kDirect) + ",mecsilent=read:5");
+    logic_ =
+        std::make_unique<MecWindowLogic>(MecWindowDeps{sim_.driver, view_, view_, kLongBlockWait});
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->BitBtn_RD_MEC16Click();
+    ASSERT_TRUE(rec_.waitFor("gauge:4", 5s));
+    std::this_thread::sleep_for(200ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    logic_->EXIT_MEC16Click();
+    logic_->waitForWorker();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 500ms);
+    const Lines mm = memo();
+    EXPECT_NE(std::find(mm.begin(), mm.end(), "User break read ..."), mm.end());
+    EXPECT_EQ(std::find(mm.begin(), mm.end(), "Lost communication with MEC (P103)."), mm.end());
+    EXPECT_EQ(readFile(dir_.path() / "dump.bin.partial").size(), 4u * 1024);
+    Bytes tail = cat({text("X"), set("FF3908", "00000100"), set("FF3908", "00000000"),
+                      set("FF3910", "00000000"), release(), text("O")});
+    const Bytes w = wire();
+    ASSERT_GE(w.size(), tail.size());
+    EXPECT_EQ(Bytes(w.end() - static_cast<long>(tail.size()), w.end()), tail);
+    expectIdleAndClosed();
 }
 
 TEST_F(MecTest, WriteWholeFileAndShortFile) {

@@ -351,6 +351,38 @@ TEST_F(NpceTest, FailuresInEachStep) {
     }
 }
 
+// After a ZIV fell silent, the closing signal and finish command still go out but their
+// answers are not awaited: the buttons come back with the failure line, not two bounds later.
+TEST_F(NpceTest, ButtonsComeBackWithTheFailureAfterASilentZiv) {
+    constexpr npce::WaitBounds kSlowByteAnswers{2000ms, 200ms, 200ms, 200ms, 200ms, 200ms};
+    struct Case {
+        const char* options;
+        bool writing;
+        const char* line;
+    } cases[] = {
+        {"npcesilent=erase:1", true, "** Lost contact with the chip or ERROR timeout **"},
+        {"npcesilent=blank:1", true, "** Data not clear !**"},
+        {"npcesilent=read:5", false, "ERROR timeout. Corrupted data !? "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        build(c.options);
+        logic_ = std::make_unique<NpceWindowLogic>(
+            NpceWindowDeps{sim_.driver, view_, view_, kSlowByteAnswers});
+        const auto started = std::chrono::steady_clock::now();
+        if (c.writing)
+            write(image(kFlash, 5));
+        else
+            read();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kSlowByteAnswers.byteAnswer);
+        EXPECT_EQ(count(std::string("memo:") + c.line), 1);
+        const Bytes w = wire();
+        ASSERT_GE(w.size(), 3u);
+        EXPECT_EQ(Bytes(w.end() - 3, w.end()), (Bytes{'O', 'V', '2'}));
+        expectIdleAndClosed();
+    }
+}
+
 // Any non-zero first byte ends a read well.
 TEST_F(NpceTest, ReadEndStatusAcceptsAnyNonZeroByte) {
     build("npceendstatus=2");

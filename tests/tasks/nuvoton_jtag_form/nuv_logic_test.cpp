@@ -73,6 +73,7 @@ protected:
         logic_->waitForWorker();
         ASSERT_TRUE(logic_->messageTimerPending());
         logic_->Timer_MSG_ERTimer();
+        logic_->waitForWorker();
     }
     void read() {
         view_.answerSaveDialog(dir_.path() / "dump.bin");
@@ -431,7 +432,9 @@ TEST_F(NuvTest, FaultsEndThroughTheFailurePath) {
             write(image(9));
         EXPECT_TRUE(has("memo:" + c.line));
         EXPECT_EQ(logic_->result(), NuvResult::ERROR);
-        EXPECT_EQ(rec_.linesOf("error box:"), Lines{nuv_text::kProtocolError});
+        // A read erases and writes nothing: its box says so.
+        EXPECT_EQ(rec_.linesOf("error box:"),
+                  Lines{c.reading ? nuv_text::kReadProtocolError : nuv_text::kProtocolError});
         if (c.reading) {
             EXPECT_EQ(readFile(dir_.path() / "dump.bin.partial").size(), 4u * 256);
             EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
@@ -454,6 +457,30 @@ TEST_F(NuvTest, ExitReleasesTheCpldAndClearsTheWindow) {
     const Lines all = rec_.lines();
     EXPECT_EQ(Lines(all.end() - 5, all.end()), (Lines{"counter clear", "gauge:0", "memo clear",
                                                       "show:TForm1", "hide:TForm_NUVOTON_JTAG"}));
+    expectFirstStep();
+}
+
+// OK on the box of a read that lost the ZIV: the closing commands' answers are awaited
+// neither on the user-interface thread nor at all from a ZIV known to be silent, and still
+// both commands go out.
+TEST_F(NuvTest, FailedReadBoxDoesNotFreezeTheWindow) {
+    build("identity=NUV_EPM240,nuvsilent=read:5");
+    settings();
+    connect();
+    fresh();
+    view_.answerSaveDialog(dir_.path() / "dump.bin");
+    logic_->BitBtn_NUV_JTAG_RDClick();
+    logic_->waitForWorker();
+    ASSERT_TRUE(logic_->messageTimerPending());
+    const auto pressed = std::chrono::steady_clock::now();
+    logic_->Timer_MSG_ERTimer();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, kTestBounds.answer / 2);
+    logic_->waitForWorker();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, kTestBounds.answer);
+    EXPECT_EQ(rec_.linesOf("error box:"), Lines{nuv_text::kReadProtocolError});
+    const Bytes w = wire();
+    ASSERT_GE(w.size(), 5u);
+    EXPECT_EQ(Bytes(w.end() - 5, w.end()), (Bytes{0x4F, 0x53, 0x52, 0x4A, 0x53}));
     expectFirstStep();
 }
 
