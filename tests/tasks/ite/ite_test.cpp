@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
+#include "core/operation_end.h"
+#include "core/time_line.h"
 #include "sim/firmware.h"
 #include "sim/ite_controller.h"
-#include "sim/sim_config.h"
+#include "support/family_harness.h"
 #include "support/recording_view.h"
 #include "tasks/ite/ite_logic.h"
 #include "tasks/shared/connection_database.h"
@@ -130,13 +133,12 @@ const char kDatabase[] =
 class IteTest : public ::testing::Test {
 protected:
     void build(const std::string& options) {
-        std::string error;
-        ASSERT_TRUE(sim::buildSimulation("identity=ITE2," + options, sim_, error)) << error;
+        ASSERT_TRUE(ziv_.build("identity=ITE2," + options));
         std::ofstream(dir_.path() / kIteDatabaseName, std::ios::binary) << kDatabase;
         logic_ = std::make_unique<IteWindowLogic>(IteWindowDeps{
-            sim_.driver, view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, pauses_});
+            ziv_.driver(), view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, pauses_});
     }
-    sim::IteChip& chip() { return sim_.ziv->target<sim::IteChip>(); }
+    sim::IteChip& chip() { return ziv_.target<sim::IteChip>(); }
     // Select, Apply settings and Check connection, as the operator does.
     void prepare(int entry) {
         logic_->ITE_ComboBox_MB_SWITCHSelect(entry);
@@ -145,7 +147,7 @@ protected:
         logic_->ITE_CHECK_CON_BitBtnClick();
         logic_->waitForWorker();
         rec_.clear();
-        sim_.ziv->clearReceived();
+        ziv_.clearWire();
     }
     void read() {
         view_.answerSaveDialog(dir_.path() / "dump.bin");
@@ -162,23 +164,20 @@ protected:
         logic_->ITE_WRITE_BitBtnClick();
         logic_->waitForWorker();
     }
-    Bytes file(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    Bytes file(const std::filesystem::path& p) { return test::readFile(p); }
     Lines en() const { return rec_.linesOf("en:"); }
     Lines ru() const { return rec_.linesOf("ru:"); }
     bool enHas(const std::string& l) const {
         const Lines e = en();
         return std::find(e.begin(), e.end(), l) != e.end();
     }
-    Bytes wire() const { return sim_.ziv->receivedBytes(); }
+    Bytes wire() const { return ziv_.wire(); }
     long countOf(const Bytes& w, std::uint8_t b) const { return std::count(w.begin(), w.end(), b); }
 
     test::ScopedTempDir dir_;
     test::Recorder rec_;
     RecordingIteView view_{rec_};
-    sim::SimSetup sim_;
+    test::SimulatedZiv ziv_;
     std::unique_ptr<IteWindowLogic> logic_;
     Pauses pauses_{0ms, 0ms, 0ms, 0ms, 0ms, 1ms};
 };
@@ -354,7 +353,7 @@ TEST_F(IteTest, FiftySixKilobyteReadSendsExactlyTheseBytes) {
     exchanges.push_back({'I'});
 
     std::vector<Bytes> got;
-    for (const sim::ReceivedChunk& c : sim_.ziv->receivedChunks()) got.push_back(c.bytes);
+    for (const sim::ReceivedChunk& c : ziv_.ziv().receivedChunks()) got.push_back(c.bytes);
     ASSERT_EQ(got.size(), exchanges.size());
     for (std::size_t i = 0; i < exchanges.size(); ++i)
         EXPECT_EQ(got[i], exchanges[i]) << "exchange " << i;
@@ -396,6 +395,8 @@ TEST_F(IteTest, BlockEraseWriteAndVerifyOn128KPart) {
     EXPECT_TRUE(logic_->lastSucceeded());
 }
 
+// The verify names the first sixteen differences, in the Russian log alone, and reads no
+// further once it has.
 TEST_F(IteTest, TwentyDifferencesGiveSixteenAddressLines) {
     build("itechip=128");
     prepare(2);
@@ -403,36 +404,63 @@ TEST_F(IteTest, TwentyDifferencesGiveSixteenAddressLines) {
     for (int i = 0; i < 20; ++i) chip().flash.bytes[1000 + i * 300] = 0x00;
     chip().flash.staysDirty = true;
     write(Bytes(131072, 0x5A), false);
-    Lines r;
-    for (const std::string& l : ru())
-        if (l.rfind("Adress: ", 0) == 0)
-            r.push_back(l);
-    ASSERT_FALSE(r.empty());
-    EXPECT_EQ(std::count_if(r.begin(), r.end(),
-                            [](const std::string& l) { return l.rfind("Adress: ", 0) == 0; }),
-              16);
-    EXPECT_EQ(r.front(), "Adress: 003E8h WR:5Ah RD:00");
+    Lines expected;
+    for (int i = 0; i < 16; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "Adress: %05Xh WR:5Ah RD:00", 1000 + i * 300);
+        expected.push_back(line);
+    }
+    Lines named;
+    for (const std::string& l : rec_.lines())
+        if (l.find("Adress") != std::string::npos)
+            named.push_back(l);
+    for (std::string& l : expected) l = "ru:" + l;
+    EXPECT_EQ(named, expected);
+    EXPECT_TRUE(test::linesEndWith(test::withoutClock(ru(), {kCurrentTimePrefixRu}),
+                                   {expected.back().substr(3), "!!! НЕ СОВПАДАЕТ !!!", "<time>"}));
     EXPECT_TRUE(enHas("!!! ERROR The data does not match !!!"));
+    // The sixteenth difference is in block 20 (address 5500); no block after it is read.
+    const Bytes w = wire();
+    const auto verifyStart = std::find(w.begin(), w.end(), 'r');
+    EXPECT_EQ(std::count(verifyStart, w.end(), 'r'), 5500 / 256 + 1);
+    EXPECT_TRUE(test::wireEndsWith(w, {'r', 'O'}));
     EXPECT_FALSE(logic_->lastSucceeded());
 }
 
+// A refusal ends the write at once with the failure signal; a block whose erase reports an
+// odd status is only named, and the write goes on to its verify.
 TEST_F(IteTest, WriteFaults) {
     struct Case {
         std::string options;
         bool blockErase;
         std::string line;
+        Bytes wireTail;
+        bool succeeded;
     };
+    Bytes chunkTail{'w'};
+    chunkTail.insert(chunkTail.end(), 128, 0x11);
+    chunkTail.push_back('O');
     for (const Case& c :
-         {Case{"iterefuse=12", false,
-               "ITE we do not respond, check the connection and settings. MB powered? (T012)"},
-          Case{"itebadstatus=3", true, "From ADR: 00800h to 00C00h [F8 (FCh)]\n"},
-          Case{"itebusyblock=2", true, "From ADR: 00400h to 00800h [FD (FCh)]\n"},
-          Case{"iterefusechunk=5", true, "Error writing to flash or lost contact with ITE"}}) {
+         {Case{"iterefuse=12",
+               false,
+               "ITE we do not respond, check the connection and settings. MB powered? (T012)",
+               {'A', 0x05, 'O'},
+               false},
+          Case{"itebadstatus=3", true, "From ADR: 00800h to 00C00h [F8 (FCh)]\n", {'r', 'I'}, true},
+          Case{"itebusyblock=2", true, "From ADR: 00400h to 00800h [FD (FCh)]\n", {'r', 'I'}, true},
+          Case{"iterefusechunk=5", true, "Error writing to flash or lost contact with ITE",
+               chunkTail, false}}) {
+        SCOPED_TRACE(c.options);
         build("itechip=128," + c.options);
         prepare(2);
         write(Bytes(4096, 0x11), c.blockErase);
-        EXPECT_TRUE(enHas(c.line)) << c.options;
+        EXPECT_TRUE(enHas(c.line));
         EXPECT_EQ(logic_->mode(), IteMode::NONE);
+        EXPECT_EQ(logic_->lastSucceeded(), c.succeeded);
+        EXPECT_TRUE(test::wireEndsWith(wire(), c.wireTail));
+        EXPECT_TRUE(test::buttonsBack(rec_.lines(), {button::kCheck, button::kExit, button::kWrite,
+                                                     button::kApply, button::kRead}));
+        EXPECT_TRUE(test::linkClosed(ziv_));
         rec_.clear();
     }
 }
@@ -499,13 +527,12 @@ TEST_F(IteTest, DatabaseThatCannotBeUsedIsNamedWithItsReason) {
          },
          "larger than 1048576 bytes"},
     };
-    std::string error;
-    ASSERT_TRUE(sim::buildSimulation("identity=ITE2", sim_, error)) << error;
+    ASSERT_TRUE(ziv_.build("identity=ITE2"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make(database);
         rec_.clear();
-        IteWindowLogic logic(IteWindowDeps{sim_.driver, view_, view_, database});
+        IteWindowLogic logic(IteWindowDeps{ziv_.driver(), view_, view_, database});
         EXPECT_EQ(logic.items(), Lines{settings_text::kNoFile});
         EXPECT_FALSE(logic.listLoaded());
         EXPECT_EQ(rec_.linesOf("memo:"),
@@ -602,6 +629,231 @@ TEST_F(IteTest, SilentMidReadIsReportedOnceWithTheBlocksOwnCode) {
     EXPECT_TRUE(enHas(
         "ITE we do not respond, check the connection and settings. MB powered? (READ BLOCK 5)"));
     EXPECT_EQ(logic_->mode(), IteMode::NONE);
+}
+
+// ---- the fault table: one row per fault the simulated ITE offers ----
+
+const std::string kNoAnswerEn =
+    "ITE we do not respond, check the connection and settings. MB powered? ";
+const std::string kNoAnswerRu =
+    "ITE мульт нам не отвечает, проверяйте соединение и настройки выводов. MB запитана? ";
+
+// Each row runs one operation into its fault and checks what every failed operation owes the
+// operator: both logs' last lines, the last bytes on the wire (the failure signal 'O' after
+// the failing exchange), the five buttons back, the link closed, and a read's blocks kept.
+TEST_F(IteTest, FaultTable) {
+    enum class Op { Read, BlockEraseWrite, ChipEraseWrite };
+    struct Row {
+        const char* options;
+        int entry;  // 3: 56 KB, 2: the chip's own size
+        Op op;
+        Lines en, ru;  // the logs' last lines, "<time>" for a time line
+        Bytes wireTail;
+        std::optional<std::size_t> keptBlocks;  // a read's blocks in NAME.partial
+    };
+    const std::string partial = (dir_.path() / "dump.bin.partial").string();
+    const auto keptEn = [&](int bytes) {
+        return "The partial dump is kept in " + partial + " (" + std::to_string(bytes) + " bytes).";
+    };
+    const auto keptRu = [&](int bytes) {
+        return "Частичный дамп сохранён в " + partial + " (" + std::to_string(bytes) + " байт).";
+    };
+    const std::vector<Row> rows = {
+        {"itesilentat=read:5",
+         3,
+         Op::Read,
+         {kNoAnswerEn + "(READ BLOCK 5)", keptEn(1024), "<time>"},
+         {kNoAnswerRu + "(READ BLOCK 5)", keptRu(1024), "<time>"},
+         {'r', 'O'},
+         4},
+        {"itelost=read:5",
+         3,
+         Op::Read,
+         {"ERROR reading block ->5", keptEn(1024), "<time>"},
+         {"Ошибка при чтении блока ->5", keptRu(1024), "<time>"},
+         {'r', 'O'},
+         4},
+        {"itelost=read:1",
+         3,
+         Op::Read,
+         {"ERROR reading block ->1", keptEn(0), "<time>"},
+         {"Ошибка при чтении блока ->1", keptRu(0), "<time>"},
+         {'r', 'O'},
+         0},
+        {"itechip=128,itesilentat=verify:5",
+         2,
+         Op::BlockEraseWrite,
+         {"ERROR reading block ->5", kNoAnswerEn + "(Wxxx)", "<time>"},
+         {"Ошибка при чтении блока ->5", kNoAnswerRu + "(Wxxx)", "<time>"},
+         {'r', 'O'},
+         {}},
+        {"itechip=128,itelost=verify:5",
+         2,
+         Op::ChipEraseWrite,
+         {"Verify ... ", "ERROR reading block ->5", "<time>"},
+         {"Делаем сверку ... ", "Ошибка при чтении блока ->5", "<time>"},
+         {'r', 'O'},
+         {}},
+        {"itechip=128,itebadbyte=1000",
+         2,
+         Op::BlockEraseWrite,
+         {"Verify ... ", "!!! ERROR The data does not match !!!", "<time>"},
+         {"Adress: 003E8h WR:11h RD:10", "!!! НЕ СОВПАДАЕТ !!!", "<time>"},
+         {'r', 'O'},
+         {}},
+        {"itechip=8580,itebadbyte=1000",
+         2,
+         Op::BlockEraseWrite,
+         {"Verify, please wait ... ", "Error. Values do not match!"},
+         {"Верификация ...", "Ошибка. Не совпадает!"},
+         {'r', 'O'},
+         {}},
+        {"itechip=8580,itelost=verify:7",
+         2,
+         Op::BlockEraseWrite,
+         {"Verify, please wait ... ", "ERROR reading block -> 7"},
+         {"Верификация ...", "Ошибка чтения блока -> 7"},
+         {'r', 'O'},
+         {}},
+        {"itechip=8580,itesilentat=verify:7",
+         2,
+         Op::BlockEraseWrite,
+         {"Verify, please wait ... ", "ERROR reading block -> 7"},
+         {"Верификация ...", "Ошибка чтения блока -> 7"},
+         {'r', 'O'},
+         {}},
+        {"itechip=8580,itenotblank",
+         2,
+         Op::BlockEraseWrite,
+         {"Check clear, please wait ... ", "Error. Not clear!"},
+         {"Проверка 8580 на чистоту ...", "Ошибка. Не стерто!"},
+         {'r', 'O'},
+         {}},
+        {"itechip=8580,itesilentat=blank:3",
+         2,
+         Op::BlockEraseWrite,
+         {"Check clear, please wait ... ", "ERROR reading block -> 3"},
+         {"Проверка 8580 на чистоту ...", "Ошибка чтения блока -> 3"},
+         {'r', 'O'},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options);
+        std::filesystem::remove(dir_.path() / "dump.bin.partial");  // an earlier row's
+        build(row.options);
+        prepare(row.entry);
+        if (row.op == Op::Read) {
+            read();
+        } else {
+            Bytes image(4096, 0x11);
+            write(image, row.op == Op::BlockEraseWrite);
+        }
+        EXPECT_TRUE(test::linesEndWith(test::withoutClock(en(), {kCurrentTimePrefix}), row.en));
+        EXPECT_TRUE(test::linesEndWith(test::withoutClock(ru(), {kCurrentTimePrefixRu}), row.ru));
+        EXPECT_TRUE(test::wireEndsWith(wire(), row.wireTail));
+        EXPECT_TRUE(test::buttonsBack(rec_.lines(), {button::kCheck, button::kExit, button::kWrite,
+                                                     button::kApply, button::kRead}));
+        EXPECT_TRUE(test::linkClosed(ziv_));
+        EXPECT_EQ(logic_->mode(), IteMode::NONE);
+        EXPECT_FALSE(logic_->lastSucceeded());
+        if (row.keptBlocks) {
+            const Bytes& flash = chip().flash.bytes;
+            EXPECT_TRUE(test::partialKept(
+                dir_.path() / "dump.bin",
+                Bytes(flash.begin(), flash.begin() + static_cast<long>(*row.keptBlocks * 256))));
+        } else {
+            EXPECT_TRUE(test::nothingKept(dir_.path() / "dump.bin"));
+        }
+        rec_.clear();
+    }
+}
+
+// A pin command the ZIV refuses ends Apply there: nothing after it on the wire, no signal,
+// and the connection check stays off.
+TEST_F(IteTest, RefusedPinCommandEndsApplyAtIt) {
+    build("");
+    logic_->ITE_ComboBox_MB_SWITCHSelect(2);
+    logic_->ITE_SETUP_BitBtnClick();
+    ASSERT_TRUE(logic_->settingsSent());
+    const Bytes whole = wire();
+    ASSERT_TRUE(test::wireEndsWith(whole, {'Q', 'Q', 0x51, 'I'}));
+    for (std::uint32_t k : {1u, 5u, 16u}) {
+        SCOPED_TRACE(k);
+        build("itepinrefuse=" + std::to_string(k));
+        rec_.clear();
+        logic_->ITE_ComboBox_MB_SWITCHSelect(2);
+        logic_->ITE_SETUP_BitBtnClick();
+        EXPECT_FALSE(logic_->settingsSent());
+        EXPECT_FALSE(chip().settingsComplete);
+        // The same bytes as a good Apply up to the k-th three-byte command, and nothing after.
+        const std::size_t unsent = (16 - k) * 3 + 1;
+        EXPECT_EQ(wire(), Bytes(whole.begin(), whole.end() - static_cast<long>(unsent)));
+        EXPECT_TRUE(
+            test::linesEndWith(en(), {"Send the settings.", "Protocol error when setting pins."}));
+        EXPECT_TRUE(test::linesEndWith(
+            ru(), {"Отправляем настройки.", "Ошибка протокола при настройке выводов."}));
+        EXPECT_FALSE(rec_.contains(std::string(button::kCheck) + ":on"));
+        EXPECT_TRUE(test::linkClosed(ziv_));
+    }
+}
+
+// Closing the window mid-pass stops the worker: the stop is said once in each log instead of
+// a hardware failure, the failure signal still ends the pass, and a read keeps its blocks.
+TEST_F(IteTest, ClosingTheWindowMidPassEndsItLikeAFailure) {
+    struct Case {
+        const char* name;
+        bool reading;
+    };
+    for (const Case& c : {Case{"read", true}, Case{"write", false}}) {
+        SCOPED_TRACE(c.name);
+        build("itechip=128,itereadus=3000,itewriteus=3000");
+        prepare(2);
+        if (c.reading) {
+            view_.answerSaveDialog(dir_.path() / "dump.bin");
+            logic_->ITE_READ_BitBtnClick();
+        } else {
+            test::writeFile(dir_.path() / "image.bin", Bytes(131072, 0x11));
+            view_.answerOpenDialog(dir_.path() / "image.bin");
+            logic_->CheckBox_BL_SECClick(false);
+            logic_->ITE_WRITE_BitBtnClick();
+        }
+        ASSERT_TRUE(rec_.waitFor("gauge:20", 20s)) << "the pass did not get going";
+        logic_.reset();
+        const Lines stopEn{stop_text::kStopped, "<time>"};
+        const Lines stopRu{stop_text::kStoppedRu, "<time>"};
+        const Lines e = en();
+        if (c.reading) {
+            const Lines gauge = rec_.linesOf("gauge:");
+            const int blocks = std::stoi(gauge.back());
+            const std::string kept =
+                (dir_.path() / "dump.bin.partial").string() + " (" + std::to_string(blocks * 256);
+            EXPECT_TRUE(
+                test::linesEndWith(test::withoutClock(e, {kCurrentTimePrefix}),
+                                   {stop_text::kStopped,
+                                    "The partial dump is kept in " + kept + " bytes).", "<time>"}));
+            EXPECT_TRUE(
+                test::linesEndWith(test::withoutClock(ru(), {kCurrentTimePrefixRu}),
+                                   {stop_text::kStoppedRu,
+                                    "Частичный дамп сохранён в " + kept + " байт).", "<time>"}));
+            const Bytes& flash = chip().flash.bytes;
+            EXPECT_TRUE(test::partialKept(dir_.path() / "dump.bin",
+                                          Bytes(flash.begin(), flash.begin() + blocks * 256)));
+        } else {
+            EXPECT_TRUE(test::linesEndWith(test::withoutClock(e, {kCurrentTimePrefix}), stopEn));
+            EXPECT_TRUE(
+                test::linesEndWith(test::withoutClock(ru(), {kCurrentTimePrefixRu}), stopRu));
+            EXPECT_FALSE(enHas("Verify ... "));
+        }
+        EXPECT_EQ(std::count(e.begin(), e.end(), stop_text::kStopped), 1);
+        const Lines r = ru();
+        EXPECT_EQ(std::count(r.begin(), r.end(), stop_text::kStoppedRu), 1);
+        for (const std::string& l : e) EXPECT_EQ(l.find("MB powered?"), std::string::npos) << l;
+        EXPECT_EQ(wire().back(), 'O');
+        EXPECT_TRUE(test::buttonsBack(rec_.lines(), {button::kCheck, button::kExit, button::kWrite,
+                                                     button::kApply, button::kRead}));
+        EXPECT_TRUE(test::linkClosed(ziv_));
+        rec_.clear();
+    }
 }
 
 TEST_F(IteTest, SilentPresenceEndsTheCheckInBothLogs) {
