@@ -12,7 +12,7 @@
 #include "core/time_line.h"
 #include "sim/ene_kb90.h"
 #include "sim/firmware.h"
-#include "sim/sim_config.h"
+#include "support/family_harness.h"
 #include "tasks/kb901x_form/kb90_recording_view.h"
 
 namespace ziv {
@@ -31,16 +31,8 @@ const char kDatabase[] =
     "Example board B KSI5=3 KSI6=4 KSI7=5 KSI4=6 KSO3=7\r\n"
     "Example board C KSO3=1x KSI4=2 KSI7=3 KSI6=4 KSI5=5\n";
 
-Bytes readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& p, const Bytes& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test::readFile;
+using test::writeFile;
 
 Bytes image(std::size_t size, std::uint8_t seed) {
     Bytes b(size);
@@ -87,16 +79,15 @@ Bytes writePassBytes(const Bytes& flashImage, std::size_t blocks) {
 class Kb90Test : public ::testing::Test {
 protected:
     void build(const std::string& options, const char* database = kDatabase) {
-        std::string error;
-        ASSERT_TRUE(sim::buildSimulation(options, sim_, error)) << error;
+        ASSERT_TRUE(ziv_.build(options));
         if (database) {
             std::ofstream(dir_.path() / kEneDatabaseName, std::ios::binary) << database;
         }
         logic_ = std::make_unique<Kb90WindowLogic>(
-            Kb90WindowDeps{sim_.driver, view_, view_, kEneDatabaseName, kTestBounds});
+            Kb90WindowDeps{ziv_.driver(), view_, view_, kEneDatabaseName, kTestBounds});
         rec_.clear();
     }
-    sim::Kb90Chip& chip() { return sim_.ziv->target<sim::Kb90Chip>(); }
+    sim::Kb90Chip& chip() { return ziv_.target<sim::Kb90Chip>(); }
     void waitForPass() {
         ASSERT_TRUE(rec_.waitFor("EXIT_KB901X:on", kPassBound)) << "the pass did not end";
         logic_->waitForWorker();
@@ -123,20 +114,18 @@ protected:
         for (auto l : memo()) out.push_back(l.rfind(kCurrentTimePrefix, 0) == 0 ? "<time>" : l);
         return out;
     }
-    Bytes wire() const { return sim_.ziv->receivedBytes(); }
+    Bytes wire() const { return ziv_.wire(); }
     void expectIdleAndClosed() {
         EXPECT_EQ(logic_->state(), Kb90State::NONE);
-        EXPECT_FALSE(sim_.ziv->isOpen());
-        const Lines all = rec_.lines();
-        ASSERT_GE(all.size(), 3u);
-        EXPECT_EQ(Lines(all.end() - 3, all.end()),
-                  (Lines{"KB901X_READ:on", "KB901X_WRITE:on", "EXIT_KB901X:on"}));
+        EXPECT_TRUE(test::linkClosed(ziv_));
+        EXPECT_TRUE(test::linesEndWith(rec_.lines(),
+                                       {"KB901X_READ:on", "KB901X_WRITE:on", "EXIT_KB901X:on"}));
     }
 
     test::ScopedTempDir dir_;
     test::Recorder rec_;
     test::RecordingKb90View view_{rec_};
-    sim::SimSetup sim_;
+    test::SimulatedZiv ziv_;
     std::unique_ptr<Kb90WindowLogic> logic_;
 };
 
@@ -309,7 +298,7 @@ TEST_F(Kb90Test, BadImageFilesAreRefusedBeforeAnyWrite) {
         EXPECT_EQ(chip().flash.bytes, flashBefore);
         EXPECT_FALSE(rec_.contains("memo:There is a writing KB90XX..."));
         EXPECT_EQ(logic_->state(), Kb90State::NONE);
-        EXPECT_FALSE(sim_.ziv->isOpen());
+        EXPECT_FALSE(ziv_.ziv().isOpen());
     }
 }
 
@@ -389,7 +378,7 @@ TEST_F(Kb90Test, CheckWithoutControllerWritesFourLinesAndSendsTheFailureSignal) 
                      "Check the settings !", "Motherboard is connected / powered ?"}));
     EXPECT_EQ(wire(), checkBytes(false, 'O'));
     EXPECT_FALSE(rec_.contains("save dialog:Save file"));
-    EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_FALSE(ziv_.ziv().isOpen());
     EXPECT_EQ(logic_->state(), Kb90State::NONE);
 }
 
@@ -435,7 +424,7 @@ TEST_F(Kb90Test, DialogCancelsAndFileErrors) {
         EXPECT_EQ(Lines(all.end() - static_cast<long>(c.tail.size()), all.end()), c.tail);
         // The ZIV heard the good check and its success signal, and no pass command.
         EXPECT_EQ(wire(), checkBytes(false, 'I'));
-        EXPECT_FALSE(sim_.ziv->isOpen());
+        EXPECT_FALSE(ziv_.ziv().isOpen());
         EXPECT_EQ(logic_->state(), Kb90State::NONE);
     }
 }
@@ -448,7 +437,7 @@ TEST_F(Kb90Test, ButtonsDuringAPassDoNothing) {
     logic_->KB901X_READClick();
     logic_->KB901X_WRITEClick();
     logic_->EXIT_KB901XClick();
-    EXPECT_EQ(sim_.ziv->openCount(), 1u);
+    EXPECT_EQ(ziv_.ziv().openCount(), 1u);
     EXPECT_EQ(count("save dialog:Save file"), 1);
     EXPECT_FALSE(rec_.contains("open dialog:Read file"));
     EXPECT_FALSE(rec_.contains("memo clear"));
@@ -475,7 +464,7 @@ TEST_F(Kb90Test, ZentabBracketsTheCheckAndEveryPassOnlyForEntryZero) {
         build("");
         if (c.entry >= 0)
             logic_->ComboBox_KB901XSelect(c.entry);
-        sim_.ziv->clearReceived();
+        ziv_.clearWire();
         read();
         Bytes expectedWire = checkBytes(c.zentab, 'I');
         if (c.zentab)
@@ -487,7 +476,7 @@ TEST_F(Kb90Test, ZentabBracketsTheCheckAndEveryPassOnlyForEntryZero) {
             append(expectedWire, {'V', '0'});
         EXPECT_EQ(wire(), expectedWire);
 
-        sim_.ziv->clearReceived();
+        ziv_.clearWire();
         const Bytes file = image(kb90::kFlashSize, 2);
         write(file);
         expectedWire = checkBytes(c.zentab, 'I');
@@ -544,26 +533,26 @@ TEST_F(Kb90Test, ZentabDetection) {
         EXPECT_EQ(wire(), c.wire);
         EXPECT_EQ(logic_->zentabOrientation12(), c.orientation12);
         EXPECT_TRUE(logic_->externalBoardSelected());
-        EXPECT_FALSE(sim_.ziv->isOpen());
+        EXPECT_FALSE(ziv_.ziv().isOpen());
     }
 }
 
 TEST_F(Kb90Test, ZentabThatNeverAnswersEndsThroughTheLostLine) {
     build("");
     // The ZIV answers its identity, then nothing more.
-    sim_.ziv->setPersonality(
+    ziv_.ziv().setPersonality(
         std::make_unique<sim::FirmwarePersonality>(sim::bytesOf("ENE_EDID_KB")));
     logic_->ComboBox_KB901XSelect(0);
     const Lines m = memo();
     EXPECT_EQ(m.back(), "!!! Lost Communication with ENE or timeout !!! ");
     EXPECT_EQ(rec_.lines().back(), "wiring: Error sending settings");
-    EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_FALSE(ziv_.ziv().isOpen());
 }
 
 TEST_F(Kb90Test, LoadingTheDatabase) {
     build("");
     Kb90WindowLogic loaded(
-        Kb90WindowDeps{sim_.driver, view_, view_, kEneDatabaseName, kTestBounds});
+        Kb90WindowDeps{ziv_.driver(), view_, view_, kEneDatabaseName, kTestBounds});
     EXPECT_EQ(
         rec_.lines(),
         (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
@@ -576,7 +565,7 @@ TEST_F(Kb90Test, LoadingTheDatabase) {
     EXPECT_EQ(loaded.boardEntries().size(), 4u);
 
     rec_.clear();
-    Kb90WindowLogic missing(Kb90WindowDeps{sim_.driver, view_, view_, "absent.txt", kTestBounds});
+    Kb90WindowLogic missing(Kb90WindowDeps{ziv_.driver(), view_, view_, "absent.txt", kTestBounds});
     EXPECT_EQ(
         rec_.lines(),
         (Lines{"cable prompt:Select FFC cable you used", "board prompt:Select MB or ZENTAB here",
@@ -602,7 +591,7 @@ TEST_F(Kb90Test, DatabaseThatCannotBeUsedIsNamedWithItsReason) {
     const std::filesystem::path database = dir_.path() / "folder.txt";
     std::filesystem::create_directory(database);
     rec_.clear();
-    Kb90WindowLogic unusable(Kb90WindowDeps{sim_.driver, view_, view_, database, kTestBounds});
+    Kb90WindowLogic unusable(Kb90WindowDeps{ziv_.driver(), view_, view_, database, kTestBounds});
     EXPECT_TRUE(unusable.boardEntries().empty());
     EXPECT_TRUE(rec_.contains("wiring:Create base of connections KB90XX !"));
     EXPECT_EQ(memo(), Lines{database.string() + ": Is a directory"});
@@ -647,7 +636,7 @@ TEST_F(Kb90Test, WiringFollowsTheSelectorsAndTheBox) {
     rec_.clear();
     logic_->CheckBox_KB901XClick(true);
     EXPECT_TRUE(rec_.lines().empty());
-    EXPECT_EQ(sim_.ziv->openCount(), 0u);
+    EXPECT_EQ(ziv_.ziv().openCount(), 0u);
 }
 
 // The link belongs to the running pass: choosing the ZENTAB board meanwhile asks nothing of
@@ -660,7 +649,7 @@ TEST_F(Kb90Test, ChoosingTheBoardDuringAPassLeavesTheLinkToThePass) {
     EXPECT_TRUE(rec_.contains("wiring: Error sending settings"));
     waitForPass();
     EXPECT_TRUE(rec_.contains("memo:Reading completed successfully."));
-    EXPECT_EQ(sim_.ziv->openCount(), 1u);
+    EXPECT_EQ(ziv_.ziv().openCount(), 1u);
     const Bytes w = wire();
     EXPECT_EQ(std::count(w.begin(), w.end(), std::uint8_t{'V'}), 0);
 }
@@ -717,7 +706,7 @@ TEST_F(Kb90Test, DumpTargetThatIsNoRegularFileIsRefused) {
                   "error box:Ошибка создания файла.\n" + c.target.string() + ": " + c.reason);
         EXPECT_EQ(wire(), checkBytes(false, 'I'));
         EXPECT_EQ(logic_->state(), Kb90State::NONE);
-        EXPECT_FALSE(sim_.ziv->isOpen());
+        EXPECT_FALSE(ziv_.ziv().isOpen());
     }
 }
 
@@ -730,7 +719,7 @@ TEST_F(Kb90Test, DestroyingTheLogicEndsARunningPassPromptly) {
     const auto started = std::chrono::steady_clock::now();
     logic_.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_FALSE(sim_.ziv->isOpen());
+    EXPECT_FALSE(ziv_.ziv().isOpen());
     EXPECT_LT(std::filesystem::file_size(dir_.path() / "dump.bin.partial"), kb90::kFlashSize);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dump.bin"));
     EXPECT_EQ(wire().back(), 'O');
