@@ -419,7 +419,7 @@ TEST_F(IteTest, TwentyDifferencesGiveSixteenAddressLines) {
     EXPECT_TRUE(test::linesEndWith(test::withoutClock(ru(), {kCurrentTimePrefixRu}),
                                    {expected.back().substr(3), "!!! НЕ СОВПАДАЕТ !!!", "<time>"}));
     EXPECT_TRUE(enHas("!!! ERROR The data does not match !!!"));
-    // The sixteenth difference is in block 20 (address 5500); no block after it is read.
+    // The sixteenth difference, at 5500, is in the 22nd block: no block after it is read.
     const Bytes w = wire();
     const auto verifyStart = std::find(w.begin(), w.end(), 'r');
     EXPECT_EQ(std::count(verifyStart, w.end(), 'r'), 5500 / 256 + 1);
