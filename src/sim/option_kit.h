@@ -55,8 +55,9 @@ using OptionRows = std::vector<OptionRow>;
 template <class T, class Change>
 auto onTarget(Change change) {
     return [change](SimPlan& plan, const auto&... value) {
-        plan.zivSetup.push_back(
-            [change, value...](SimZiv& ziv) { change(ziv.target<T>(), value...); });
+        plan.zivSetup.push_back([change, value...](SimZiv& ziv) {
+            ziv.withTarget<T>([&](T& target) { change(target, value...); });
+        });
     };
 }
 
