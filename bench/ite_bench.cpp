@@ -113,7 +113,8 @@ bool runPass(bool writing, std::uint32_t readUs, std::uint32_t writeUs,
     if (succeeded && !writing) {
         std::ifstream in(*view.file, std::ios::binary);
         const std::vector<std::uint8_t> dump{std::istreambuf_iterator<char>(in), {}};
-        const auto& flash = s.ziv->target<sim::IteChip>().flash.bytes;
+        const auto flash =
+            s.ziv->withTarget<sim::IteChip>([](const sim::IteChip& c) { return c.flash.bytes; });
         succeeded = dump == flash;
     }
     if (!succeeded) {

@@ -173,8 +173,9 @@ bool runPass(bool writing, const Times& t, const std::filesystem::path& dir) {
         if (logic.messageTimerPending())
             logic.Timer_MSG_ERTimer();
     }
-    const auto& ec = s.ziv->target<sim::NuvEcChip>();
-    if (result != NuvResult::OK || (writing && ec.flash.bytes != image)) {
+    const auto flash =
+        s.ziv->withTarget<sim::NuvEcChip>([](const sim::NuvEcChip& ec) { return ec.flash.bytes; });
+    if (result != NuvResult::OK || (writing && flash != image)) {
         std::fprintf(stderr, "the %s failed\n", writing ? "write" : "read");
         return false;
     }

@@ -7,7 +7,9 @@ namespace ziv {
 std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link,
                                              std::span<const std::uint8_t> command,
                                              std::chrono::milliseconds bound) {
-    link.send(command);
+    // A command the ZIV did not get in full is never answered.
+    if (link.send(command) != command.size())
+        return std::nullopt;
     if (!link.waitForQueued(1, bound))
         return std::nullopt;
     if (link.receive(1) != 1)

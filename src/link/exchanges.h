@@ -14,7 +14,8 @@ namespace ziv {
 
 using LinkClock = std::chrono::steady_clock;
 
-// Sends `command` and waits for one answer byte; nothing when none came within `bound`.
+// Sends `command` and waits for one answer byte; nothing when none came within `bound`, or at
+// once when the command did not go out in full.
 std::optional<std::uint8_t> sendAndAwaitByte(ProgrammerLink& link,
                                              std::span<const std::uint8_t> command,
                                              std::chrono::milliseconds bound);

@@ -73,28 +73,19 @@ void answerRead(SimZiv& ziv) {
     sendPieces(ziv, eeprom, answer);
 }
 
-// "Ew": the ready byte, then 256 data bytes, then the status.
-class WriteCommand final : public FirmwareCommand {
-public:
-    bool onByte(SimZiv& ziv, std::uint8_t byte) override {
-        data_.push_back(byte);
-        if (data_.size() < kEdidEepromSize)
-            return false;
-        EdidEeprom& eeprom = ziv.targetLocked<EdidEeprom>();
-        ++eeprom.writes;
-        const bool ok = eeprom.present && !eeprom.writeProtected;
-        if (ok)
-            std::copy(data_.begin(), data_.end(), eeprom.image.begin());
-        if (!eeprom.writeStatusMissing)
-            ziv.reply(statusFor(eeprom, ok), eeprom.writeTime);
-        return true;
-    }
+// The status once the 256 data bytes are written.
+void writeImage(SimZiv& ziv, const std::vector<std::uint8_t>& data) {
+    EdidEeprom& eeprom = ziv.targetLocked<EdidEeprom>();
+    ++eeprom.writes;
+    const bool ok = eeprom.present && !eeprom.writeProtected;
+    if (ok)
+        std::copy(data.begin(), data.end(), eeprom.image.begin());
+    if (!eeprom.writeStatusMissing)
+        ziv.reply(statusFor(eeprom, ok), eeprom.writeTime);
+}
 
-private:
-    std::vector<std::uint8_t> data_;
-};
-
-// The byte after 'E' picks the transfer.
+// The byte after 'E' picks the transfer; "Ew" is the ready byte, then 256 data bytes, then
+// the status.
 class EdidCommand final : public FirmwareCommand {
 public:
     bool onByte(SimZiv& ziv, std::uint8_t byte) override {
@@ -109,14 +100,13 @@ public:
         // A ZIV that drops the command stays silent and takes the next bytes as commands.
         if (ziv.targetLocked<EdidEeprom>().readyByteMissing)
             return true;
-        const std::uint8_t ready[1] = {kReadyByte};
-        ziv.reply(ready);
-        write_ = std::make_unique<WriteCommand>();
+        replyByte(ziv, kReadyByte);
+        write_ = std::make_unique<Collect>(kEdidEepromSize, writeImage);
         return false;
     }
 
 private:
-    std::unique_ptr<WriteCommand> write_;
+    std::unique_ptr<Collect> write_;
 };
 
 }  // namespace

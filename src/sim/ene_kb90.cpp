@@ -28,14 +28,6 @@ FlashPass passFor(Kb90Chip& chip, bool writing) {
     return *chip.pass;
 }
 
-// True when the ZIV has just gone silent at this block; nothing is answered from then on.
-bool goesSilent(SimZiv& ziv, const Kb90Chip& chip, FlashPass pass) {
-    if (chip.flash.fault(pass, chip.block) != BlockFault::Silent)
-        return false;
-    ziv.switchPersonality(std::make_unique<SilentPersonality>());
-    return true;
-}
-
 bool lost(const Kb90Chip& chip, FlashPass pass) {
     return !chip.present || chip.flash.fault(pass, chip.block) == BlockFault::Lost;
 }
@@ -50,7 +42,7 @@ void endPass(Kb90Chip& chip) {
 void readBlock(SimZiv& ziv) {
     Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
     const FlashPass pass = passFor(chip, false);
-    if (goesSilent(ziv, chip, pass))
+    if (goesSilent(ziv, chip.flash, pass, chip.block))
         return;
     std::vector<std::uint8_t> answer(Kb90Chip::kBlockSize + 1, kErasedByte);
     if (chip.block < chip.flash.blockCount()) {
@@ -62,35 +54,24 @@ void readBlock(SimZiv& ziv) {
     ziv.reply(answer, chip.flash.timeFor(pass));
 }
 
-// 'W': an acknowledge, then 256 data bytes, then the status once the block is programmed.
-class WriteBlock final : public FirmwareCommand {
-public:
-    bool onByte(SimZiv& ziv, std::uint8_t byte) override {
-        data_.push_back(byte);
-        if (data_.size() < Kb90Chip::kBlockSize)
-            return false;
-        Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
-        const bool failed = lost(chip, FlashPass::Write);
-        if (!failed)
-            chip.flash.program(chip.block, data_);
-        ++chip.block;
-        const std::uint8_t status[] = {failed ? kStatusLost : kStatusGood};
-        ziv.reply(status, chip.flash.timeFor(FlashPass::Write));
-        return true;
-    }
+// The status once the block is programmed.
+void writeBlock(SimZiv& ziv, const std::vector<std::uint8_t>& data) {
+    Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
+    const bool failed = lost(chip, FlashPass::Write);
+    if (!failed)
+        chip.flash.program(chip.block, data);
+    ++chip.block;
+    replyByte(ziv, failed ? kStatusLost : kStatusGood, chip.flash.timeFor(FlashPass::Write));
+}
 
-private:
-    std::vector<std::uint8_t> data_;
-};
-
+// 'W': an acknowledge, then 256 data bytes, then the status.
 std::unique_ptr<FirmwareCommand> startWrite(SimZiv& ziv) {
     Kb90Chip& chip = ziv.targetLocked<Kb90Chip>();
     passFor(chip, true);
-    if (goesSilent(ziv, chip, FlashPass::Write))
+    if (goesSilent(ziv, chip.flash, FlashPass::Write, chip.block))
         return nullptr;
-    const std::uint8_t ack[] = {kAck};
-    ziv.reply(ack);
-    return std::make_unique<WriteBlock>();
+    replyByte(ziv, kAck);
+    return std::make_unique<Collect>(Kb90Chip::kBlockSize, writeBlock);
 }
 
 }  // namespace
@@ -106,8 +87,7 @@ void addKb90Commands(CommandFirmware& firmware) {
         chip.pass.reset();
         chip.block = 0;
         chip.lastPassWasWrite = false;
-        const std::uint8_t answer[] = {chip.present ? chip.debugVersion : kNoController};
-        ziv.reply(answer);
+        replyByte(ziv, chip.present ? chip.debugVersion : kNoController);
         return nullptr;
     });
     auto read = [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {

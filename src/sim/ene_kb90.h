@@ -1,6 +1,6 @@
 #pragma once
 // The simulated KB90xx controller behind the ENE firmware. It lives in the ZIV's typed
-// target storage (SimZiv::target<T>()), so tests and the simulator options set it up
+// target storage (SimZiv::withTarget), so tests and the simulator options set it up
 // before or between connections; the ZENTAB board the KB90xx window uses beside it is in
 // zentab_board.h.
 

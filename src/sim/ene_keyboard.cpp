@@ -110,10 +110,8 @@ void addKeyboardCommands(CommandFirmware& firmware) {
     // sounds and whether the answer comes at all, so this replaces the plain signal answer.
     firmware.addCommand(kSuccessSignal, [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         const KeyboardMatrix& matrix = ziv.targetLocked<KeyboardMatrix>();
-        if (matrix.beepAnswered) {
-            const std::uint8_t answer[1] = {kSuccessSignal};
-            ziv.reply(answer, matrix.beepTime);
-        }
+        if (matrix.beepAnswered)
+            replyByte(ziv, kSuccessSignal, matrix.beepTime);
         return nullptr;
     });
 }

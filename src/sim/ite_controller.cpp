@@ -42,12 +42,6 @@ IteChip& chipOf(SimZiv& ziv) {
     return ziv.targetLocked<IteChip>();
 }
 
-void answer(SimZiv& ziv, std::uint8_t byte,
-            std::chrono::microseconds delay = std::chrono::microseconds{0}) {
-    const std::uint8_t bytes[] = {byte};
-    ziv.reply(bytes, delay);
-}
-
 // Programming only clears bits, as on a real flash.
 void program(IteChip& chip, std::uint32_t address, std::span<const std::uint8_t> data) {
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -135,25 +129,6 @@ std::uint8_t readRegister(IteChip& chip) {
     return 0x00;
 }
 
-// A command of a fixed length after its first byte, handled once it is complete.
-class Collect final : public FirmwareCommand {
-public:
-    using Done = std::function<void(SimZiv&, const std::vector<std::uint8_t>&)>;
-    Collect(std::size_t length, Done done) : length_(length), done_(std::move(done)) {}
-    bool onByte(SimZiv& ziv, std::uint8_t byte) override {
-        bytes_.push_back(byte);
-        if (bytes_.size() < length_)
-            return false;
-        done_(ziv, bytes_);
-        return true;
-    }
-
-private:
-    std::size_t length_;
-    Done done_;
-    std::vector<std::uint8_t> bytes_;
-};
-
 // The batch command: sub-command, total length, then the rest.
 class Batch final : public FirmwareCommand {
 public:
@@ -174,7 +149,7 @@ public:
             chip.writeAddress8580 =
                 (std::uint32_t{bytes_[11]} << 16) | (std::uint32_t{bytes_[13]} << 8) | bytes_[15];
         }
-        answer(ziv, reply);
+        replyByte(ziv, reply);
         return true;
     }
 
@@ -194,11 +169,11 @@ public:
         const std::string name(triple_.begin(), triple_.begin() + 2);
         triple_.clear();
         if (refuseAt_ && ++count_ == *refuseAt_) {
-            answer(ziv, kPinRefused);
+            replyByte(ziv, kPinRefused);
             return true;
         }
         chip.pins[name] = byte;
-        answer(ziv, kPinOk);
+        replyByte(ziv, kPinOk);
         if (name == "QQ") {
             chip.settingsComplete = true;
             return true;
@@ -255,84 +230,67 @@ IteFirmware::IteFirmware(std::vector<std::uint8_t> identityAnswer)
         chip.pass = FlashPass::Read;
         chip.erase8580Started = false;
         if (!chip.presenceSilent)
-            answer(ziv, kOk);
+            replyByte(ziv, kOk);
         return nullptr;
     });
-    addCommand('A', [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-        return std::make_unique<Collect>(1, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
+    addCommand(
+        'A', collecting(1, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
             IteChip& chip = chipOf(ziv);
             ++chip.addressesSincePresence;
             if (b[0] <= 0x02 && chip.busyAtIdAddress && ++chip.idAddresses == *chip.busyAtIdAddress)
-                return answer(ziv, kBusy);
+                return replyByte(ziv, kBusy);
             if (chip.refuseWriteAt && *chip.refuseWriteAt == chip.addressesSincePresence)
-                return answer(ziv, kBusy);
+                return replyByte(ziv, kBusy);
             chip.address = b[0];
-            answer(ziv, kOk);
-        });
-    });
-    addCommand('W', [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-        return std::make_unique<Collect>(1, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
-            writeRegister(chipOf(ziv), b[0]);
-            answer(ziv, kOk);
-        });
-    });
+            replyByte(ziv, kOk);
+        }));
+    addCommand('W', collecting(1, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
+                   writeRegister(chipOf(ziv), b[0]);
+                   replyByte(ziv, kOk);
+               }));
     addCommand('R', [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
-        answer(ziv, readRegister(chipOf(ziv)));
+        replyByte(ziv, readRegister(chipOf(ziv)));
         return nullptr;
     });
     addCommand('r', readBlock());
     addCommand(
         '8', [](SimZiv&) -> std::unique_ptr<FirmwareCommand> { return std::make_unique<Batch>(); });
-    addCommand('Y', [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-        return std::make_unique<Collect>(3, [](SimZiv& ziv, const std::vector<std::uint8_t>&) {
-            IteChip& chip = chipOf(ziv);
-            chip.chunkPointer = 0;
-            chip.chunkCount = 0;
-            answer(ziv, kOk);
-        });
-    });
-    addCommand('w', [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-        return std::make_unique<Collect>(
-            kChunk, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
-                IteChip& chip = chipOf(ziv);
-                chip.pass = FlashPass::Verify;
-                if (chip.refuseChunk && *chip.refuseChunk == ++chip.chunkCount)
-                    return answer(ziv, kBusy);
-                program(chip, chip.chunkPointer, b);
-                chip.chunkPointer += kChunk;
-                answer(ziv, kOk, chip.flash.timeFor(FlashPass::Write) / 2);
-            });
-    });
-    addCommand('9', [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-        return std::make_unique<Collect>(
-            kBlock, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
-                IteChip& chip = chipOf(ziv);
-                chip.pass = FlashPass::Verify;
-                program(chip, chip.writeAddress8580, b);
-                answer(ziv, kDone8580, chip.flash.timeFor(FlashPass::Write));
-            });
-    });
+    addCommand('Y', collecting(3, [](SimZiv& ziv, const std::vector<std::uint8_t>&) {
+                   IteChip& chip = chipOf(ziv);
+                   chip.chunkPointer = 0;
+                   chip.chunkCount = 0;
+                   replyByte(ziv, kOk);
+               }));
+    addCommand('w', collecting(kChunk, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
+                   IteChip& chip = chipOf(ziv);
+                   chip.pass = FlashPass::Verify;
+                   if (chip.refuseChunk && *chip.refuseChunk == ++chip.chunkCount)
+                       return replyByte(ziv, kBusy);
+                   program(chip, chip.chunkPointer, b);
+                   chip.chunkPointer += kChunk;
+                   replyByte(ziv, kOk, chip.flash.timeFor(FlashPass::Write) / 2);
+               }));
+    addCommand('9', collecting(kBlock, [](SimZiv& ziv, const std::vector<std::uint8_t>& b) {
+                   IteChip& chip = chipOf(ziv);
+                   chip.pass = FlashPass::Verify;
+                   program(chip, chip.writeAddress8580, b);
+                   replyByte(ziv, kDone8580, chip.flash.timeFor(FlashPass::Write));
+               }));
     addCommand('S', [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
         IteChip& chip = chipOf(ziv);
         chip.pins.clear();
         chip.settingsComplete = false;
-        answer(ziv, kSettingsOk);
+        replyByte(ziv, kSettingsOk);
         return std::make_unique<Settings>(chip.refusePinAt);
     });
     addCommand('3', [](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
-        using A = ZentabBoard::Answer;
-        const A a = ziv.targetLocked<ZentabBoard>().answer;
-        // Bit 6 of the first byte clear: (1-2); bit 1 of the second clear: (31-32).
-        const std::uint8_t first = (a == A::Orientation12 || a == A::BothClear) ? 0x00 : 0x40;
-        const std::uint8_t second = (a == A::Orientation3132 || a == A::BothClear) ? 0x00 : 0x02;
-        const std::uint8_t out[] = {first, second};
-        ziv.reply(out);
+        ziv.reply(zentabDetection(ziv.targetLocked<ZentabBoard>().answer));
         return nullptr;
     });
     for (std::uint8_t power : {'0', '1', '2'}) {
         addCommand(power, [power](SimZiv& ziv) -> std::unique_ptr<FirmwareCommand> {
             chipOf(ziv).powered = power != '0';
-            answer(ziv, kOk);
+            replyByte(ziv, kOk);
             return nullptr;
         });
     }

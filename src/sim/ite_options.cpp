@@ -58,16 +58,10 @@ const OptionRows& iteOptions() {
         passFaultOption(
             "itesilentat", "the ZIV stops answering at block K of PASS", kItePasses, kMostBlocks,
             onTarget<IteChip>([](IteChip& c, FlashBlockFault f) { c.flash.silentFrom = f; })),
-        numberOption("itereadus", "US", "time on the controller per 256-byte block read",
-                     {"microseconds", 0, kLongestBlockTimeUs},
-                     onTarget<IteChip>([](IteChip& c, std::uint32_t us) {
-                         c.flash.times.read = std::chrono::microseconds(us);
-                     })),
-        numberOption("itewriteus", "US", "time on the controller per 256 bytes written",
-                     {"microseconds", 0, kLongestBlockTimeUs},
-                     onTarget<IteChip>([](IteChip& c, std::uint32_t us) {
-                         c.flash.times.write = std::chrono::microseconds(us);
-                     })),
+        flashTimeOption("itereadus", "time on the controller per 256-byte block read",
+                        kLongestBlockTimeUs, &IteChip::flash, &FlashBlockTimes::read),
+        flashTimeOption("itewriteus", "time on the controller per 256 bytes written",
+                        kLongestBlockTimeUs, &IteChip::flash, &FlashBlockTimes::write),
     };
     return rows;
 }

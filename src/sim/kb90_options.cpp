@@ -15,15 +15,6 @@ auto onFlash(void (*change)(SimFlash&, FlashBlockFault)) {
     return onTarget<Kb90Chip>([change](Kb90Chip& c, FlashBlockFault f) { change(c.flash, f); });
 }
 
-OptionRow blockTimeOption(std::string key, std::string help,
-                          std::chrono::microseconds FlashBlockTimes::*time) {
-    return numberOption(std::move(key), "US", std::move(help),
-                        {"microseconds", 0, kLongestBlockTimeUs},
-                        onTarget<Kb90Chip>([time](Kb90Chip& c, std::uint32_t us) {
-                            c.flash.times.*time = std::chrono::microseconds(us);
-                        }));
-}
-
 PlanChange boardAnswers(ZentabBoard::Answer answer) {
     return onTarget<ZentabBoard>([answer](ZentabBoard& board) { board.answer = answer; });
 }
@@ -51,10 +42,10 @@ const OptionRows& kb90Options() {
             "kb90badbyte", "ADDR", "the KB90xx flash keeps a wrong value at ADDR",
             {"a flash address", 0, Kb90Chip::kFlashSize - 1},
             onTarget<Kb90Chip>([](Kb90Chip& c, std::uint32_t at) { c.flash.badByteAt = at; })),
-        blockTimeOption("kb90readus", "time on the controller per block read",
-                        &FlashBlockTimes::read),
-        blockTimeOption("kb90writeus", "time on the controller per block written",
-                        &FlashBlockTimes::write),
+        flashTimeOption("kb90readus", "time on the controller per block read", kLongestBlockTimeUs,
+                        &Kb90Chip::flash, &FlashBlockTimes::read),
+        flashTimeOption("kb90writeus", "time on the controller per block written",
+                        kLongestBlockTimeUs, &Kb90Chip::flash, &FlashBlockTimes::write),
         choiceOption("zentab",
                      "the ZENTAB board's answer: orientation (1-2) (default),\n(31-32), no "
                      "board, or both detection bits clear",

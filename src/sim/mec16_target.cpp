@@ -52,25 +52,6 @@ std::uint32_t hexValue(const std::vector<std::uint8_t>& text, std::size_t from, 
     return v;
 }
 
-// Takes `count` bytes after the command byte, then acts on them.
-class Collect final : public FirmwareCommand {
-public:
-    using Action = std::function<void(SimZiv&, const std::vector<std::uint8_t>&)>;
-    Collect(std::size_t count, Action action) : count_(count), action_(std::move(action)) {}
-    bool onByte(SimZiv& ziv, std::uint8_t byte) override {
-        bytes_.push_back(byte);
-        if (bytes_.size() < count_)
-            return false;
-        action_(ziv, bytes_);
-        return true;
-    }
-
-private:
-    std::size_t count_;
-    Action action_;
-    std::vector<std::uint8_t> bytes_;
-};
-
 using Table = std::map<std::uint8_t, CommandFirmware::CommandStart>;
 
 // A prefix byte: the next byte picks the command from the prefix's own table.
@@ -91,11 +72,6 @@ private:
     const Table& table_;
     std::unique_ptr<FirmwareCommand> inner_;
 };
-
-void replyByte(SimZiv& ziv, std::uint8_t byte, std::chrono::microseconds delay = {}) {
-    const std::uint8_t answer[] = {byte};
-    ziv.reply(answer, delay);
-}
 
 std::uint32_t readRegister(Mec16Chip& chip, std::uint32_t address) {
     switch (address) {
@@ -221,43 +197,35 @@ const Table& mecTable() {
              ziv.reply(chip.present ? chip.id : none);
              return nullptr;
          }},
-        {'r',
-         [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-             return std::make_unique<Collect>(
-                 kAddressChars, [](SimZiv& ziv, const std::vector<std::uint8_t>& text) {
-                     Mec16Chip& chip = ziv.targetLocked<Mec16Chip>();
-                     if (!chip.present || chip.registersSilent)
-                         return;
-                     const std::uint32_t v = readRegister(chip, hexValue(text, 0, kAddressChars));
-                     const std::uint8_t answer[] = {
-                         static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                         static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), 0x00};
-                     ziv.reply(answer);
-                 });
-         }},
-        {'w',
-         [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-             return std::make_unique<Collect>(
-                 kAddressChars + kDataChars,
-                 [](SimZiv& ziv, const std::vector<std::uint8_t>& text) {
-                     Mec16Chip& chip = ziv.targetLocked<Mec16Chip>();
-                     if (!chip.present || chip.registersSilent)
-                         return;
-                     writeRegister(ziv, chip, hexValue(text, 0, kAddressChars),
-                                   hexValue(text, kAddressChars, kDataChars));
-                 });
-         }},
-        {'R',
-         [](SimZiv&) -> std::unique_ptr<FirmwareCommand> {
-             return std::make_unique<Collect>(
-                 kAddressChars, [](SimZiv& ziv, const std::vector<std::uint8_t>& text) {
-                     Mec16Chip& chip = ziv.targetLocked<Mec16Chip>();
-                     chip.stream = Mec16Chip::Stream::Read;
-                     chip.streamAddress = hexValue(text, 0, kAddressChars);
-                     chip.streamIndex = 0;
-                     sendBlock(ziv);
-                 });
-         }},
+        {'r', collecting(kAddressChars,
+                         [](SimZiv& ziv, const std::vector<std::uint8_t>& text) {
+                             Mec16Chip& chip = ziv.targetLocked<Mec16Chip>();
+                             if (!chip.present || chip.registersSilent)
+                                 return;
+                             const std::uint32_t v =
+                                 readRegister(chip, hexValue(text, 0, kAddressChars));
+                             const std::uint8_t answer[] = {static_cast<std::uint8_t>(v >> 24),
+                                                            static_cast<std::uint8_t>(v >> 16),
+                                                            static_cast<std::uint8_t>(v >> 8),
+                                                            static_cast<std::uint8_t>(v), 0x00};
+                             ziv.reply(answer);
+                         })},
+        {'w', collecting(kAddressChars + kDataChars,
+                         [](SimZiv& ziv, const std::vector<std::uint8_t>& text) {
+                             Mec16Chip& chip = ziv.targetLocked<Mec16Chip>();
+                             if (!chip.present || chip.registersSilent)
+                                 return;
+                             writeRegister(ziv, chip, hexValue(text, 0, kAddressChars),
+                                           hexValue(text, kAddressChars, kDataChars));
+                         })},
+        {'R', collecting(kAddressChars,
+                         [](SimZiv& ziv, const std::vector<std::uint8_t>& text) {
+                             Mec16Chip& chip = ziv.targetLocked<Mec16Chip>();
+                             chip.stream = Mec16Chip::Stream::Read;
+                             chip.streamAddress = hexValue(text, 0, kAddressChars);
+                             chip.streamIndex = 0;
+                             sendBlock(ziv);
+                         })},
     };
     return table;
 }

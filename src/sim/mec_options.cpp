@@ -9,15 +9,6 @@ constexpr std::uint32_t kLongestBlockTimeUs = 1'000'000;
 constexpr std::uint32_t kMostBusyReads = 1'000'000;
 constexpr std::uint32_t kHighestRegister = 0xFFFFFF;
 
-OptionRow timeOption(std::string key, std::string help,
-                     std::chrono::microseconds FlashBlockTimes::*time) {
-    return numberOption(std::move(key), "US", std::move(help),
-                        {"microseconds", 0, kLongestBlockTimeUs},
-                        onTarget<Mec16Chip>([time](Mec16Chip& c, std::uint32_t us) {
-                            c.main.times.*time = std::chrono::microseconds(us);
-                        }));
-}
-
 }  // namespace
 
 const OptionRows& mecOptions() {
@@ -51,10 +42,10 @@ const OptionRows& mecOptions() {
                      onTarget<Mec16Chip>([](Mec16Chip& c, std::uint32_t n) { c.busyReads = n; })),
         flagOption("mecbusyforever", "the MEC16xx stays busy for ever after an erase",
                    onTarget<Mec16Chip>([](Mec16Chip& c) { c.busyForever = true; })),
-        timeOption("mecreadus", "time on the MEC16xx per 1024-byte block read",
-                   &FlashBlockTimes::read),
-        timeOption("mecwriteus", "time on the MEC16xx per 256-byte page written",
-                   &FlashBlockTimes::write),
+        flashTimeOption("mecreadus", "time on the MEC16xx per 1024-byte block read",
+                        kLongestBlockTimeUs, &Mec16Chip::main, &FlashBlockTimes::read),
+        flashTimeOption("mecwriteus", "time on the MEC16xx per 256-byte page written",
+                        kLongestBlockTimeUs, &Mec16Chip::main, &FlashBlockTimes::write),
     };
     return rows;
 }

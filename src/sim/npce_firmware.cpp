@@ -23,14 +23,6 @@ constexpr std::uint8_t kFailed = 0;
 constexpr std::uint8_t kSecondByte = 0x00;
 constexpr std::uint8_t kAck = 0x00;
 
-// True when the ZIV has just gone silent at this block; nothing is answered from then on.
-bool goesSilent(SimZiv& ziv, const NpceChip& chip, FlashPass pass, std::uint32_t block) {
-    if (chip.flash.fault(pass, block) != BlockFault::Silent)
-        return false;
-    ziv.switchPersonality(std::make_unique<SilentPersonality>());
-    return true;
-}
-
 void answerStatus(SimZiv& ziv, std::uint8_t status,
                   std::chrono::microseconds delay = std::chrono::microseconds{0}) {
     const std::uint8_t answer[] = {status, kSecondByte};
@@ -50,7 +42,7 @@ std::unique_ptr<FirmwareCommand> flashId(SimZiv& ziv) {
 std::unique_ptr<FirmwareCommand> readBlock(SimZiv& ziv) {
     NpceChip& chip = ziv.targetLocked<NpceChip>();
     const FlashPass pass = chip.lastPassWasWrite ? FlashPass::Verify : FlashPass::Read;
-    if (goesSilent(ziv, chip, pass, chip.readBlock))
+    if (goesSilent(ziv, chip.flash, pass, chip.readBlock))
         return nullptr;
     std::vector<std::uint8_t> answer(NpceChip::kReadBlockSize, kErasedByte);
     const std::size_t at = std::size_t{chip.readBlock} * NpceChip::kReadBlockSize;
@@ -72,7 +64,7 @@ std::unique_ptr<FirmwareCommand> endOfRead(SimZiv& ziv) {
 
 std::unique_ptr<FirmwareCommand> erase(SimZiv& ziv) {
     NpceChip& chip = ziv.targetLocked<NpceChip>();
-    if (goesSilent(ziv, chip, FlashPass::Erase, 0))
+    if (goesSilent(ziv, chip.flash, FlashPass::Erase, 0))
         return nullptr;
     if (!chip.eraseFails) {
         for (std::uint32_t p = 0; p < chip.flash.blockCount(); ++p) chip.flash.erase(p);
@@ -84,7 +76,7 @@ std::unique_ptr<FirmwareCommand> erase(SimZiv& ziv) {
 
 std::unique_ptr<FirmwareCommand> blankCheck(SimZiv& ziv) {
     NpceChip& chip = ziv.targetLocked<NpceChip>();
-    if (goesSilent(ziv, chip, FlashPass::BlankCheck, 0))
+    if (goesSilent(ziv, chip.flash, FlashPass::BlankCheck, 0))
         return nullptr;
     bool blank = true;
     for (std::uint32_t p = 0; p < chip.flash.blockCount() && blank; ++p)
@@ -93,40 +85,28 @@ std::unique_ptr<FirmwareCommand> blankCheck(SimZiv& ziv) {
     return nullptr;
 }
 
-// 'w': the ready byte, then 256 data bytes, then the status once the page is programmed.
-class WritePage final : public FirmwareCommand {
-public:
-    bool onByte(SimZiv& ziv, std::uint8_t byte) override {
-        data_.push_back(byte);
-        if (data_.size() < NpceChip::kPageSize)
-            return false;
-        NpceChip& chip = ziv.targetLocked<NpceChip>();
-        const bool failed = chip.flash.fault(FlashPass::Write, chip.page) == BlockFault::Lost;
-        if (!failed)
-            chip.flash.program(chip.page, data_);
-        ++chip.page;
-        const std::uint8_t status[] = {failed ? kFailed : kDone};
-        ziv.reply(status, chip.flash.timeFor(FlashPass::Write));
-        return true;
-    }
+// The status once the page is programmed.
+void programPage(SimZiv& ziv, const std::vector<std::uint8_t>& data) {
+    NpceChip& chip = ziv.targetLocked<NpceChip>();
+    const bool failed = chip.flash.fault(FlashPass::Write, chip.page) == BlockFault::Lost;
+    if (!failed)
+        chip.flash.program(chip.page, data);
+    ++chip.page;
+    replyByte(ziv, failed ? kFailed : kDone, chip.flash.timeFor(FlashPass::Write));
+}
 
-private:
-    std::vector<std::uint8_t> data_;
-};
-
+// 'w': the ready byte, then 256 data bytes, then the status.
 std::unique_ptr<FirmwareCommand> writePage(SimZiv& ziv) {
     NpceChip& chip = ziv.targetLocked<NpceChip>();
-    if (goesSilent(ziv, chip, FlashPass::Write, chip.page))
+    if (goesSilent(ziv, chip.flash, FlashPass::Write, chip.page))
         return nullptr;
     // Out of step: the ZIV takes no data after a ready byte other than '*'.
     if (chip.notReadyAt && *chip.notReadyAt == chip.page + 1) {
-        const std::uint8_t notReady[] = {chip.notReadyByte};
-        ziv.reply(notReady);
+        replyByte(ziv, chip.notReadyByte);
         return nullptr;
     }
-    const std::uint8_t ready[] = {kReady};
-    ziv.reply(ready);
-    return std::make_unique<WritePage>();
+    replyByte(ziv, kReady);
+    return std::make_unique<Collect>(NpceChip::kPageSize, programPage);
 }
 
 std::unique_ptr<FirmwareCommand> endOfWrite(SimZiv& ziv) {
@@ -134,8 +114,7 @@ std::unique_ptr<FirmwareCommand> endOfWrite(SimZiv& ziv) {
     chip.page = 0;
     chip.readBlock = 0;
     chip.lastPassWasWrite = true;
-    const std::uint8_t ack[] = {kAck};
-    ziv.reply(ack);
+    replyByte(ziv, kAck);
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The simulated NPCE288N/388N behind the "NPCE" firmware: its SPI flash and what the
 // firmware keeps between commands. It lives in the ZIV's typed target storage
-// (SimZiv::target<T>()), so tests and the simulator options set it up before or between
+// (SimZiv::withTarget), so tests and the simulator options set it up before or between
 // connections; the ZENTAB board beside it is in zentab_board.h.
 
 #include <array>

@@ -11,14 +11,6 @@ constexpr std::uint32_t kHighestByte = 0xFF;
 const std::vector<FlashPass> kNpcePasses = {FlashPass::Read, FlashPass::Write, FlashPass::Verify,
                                             FlashPass::Erase, FlashPass::BlankCheck};
 
-OptionRow timeOption(std::string key, std::string help,
-                     std::chrono::microseconds FlashBlockTimes::*time) {
-    return numberOption(std::move(key), "US", std::move(help), {"microseconds", 0, kLongestTimeUs},
-                        onTarget<NpceChip>([time](NpceChip& c, std::uint32_t us) {
-                            c.flash.times.*time = std::chrono::microseconds(us);
-                        }));
-}
-
 // "EF4013" or "EF401355": the first three or all four bytes of the identifier answer.
 bool readId(const OptionText& o, SimPlan& plan, std::string&) {
     if (!o.hasValue || (o.value.size() != 6 && o.value.size() != 8))
@@ -68,10 +60,12 @@ const OptionRows& npceOptions() {
             "512-byte blocks, write 256-byte pages, erase and blank 1)",
             kNpcePasses, NpceChip::kPageCount,
             onTarget<NpceChip>([](NpceChip& c, FlashBlockFault at) { c.flash.silentFrom = at; })),
-        timeOption("npcereadus", "time on the NPCE per 512-byte block read",
-                   &FlashBlockTimes::read),
-        timeOption("npcewriteus", "time on the NPCE per page written", &FlashBlockTimes::write),
-        timeOption("npceeraseus", "time on the NPCE for the whole erase", &FlashBlockTimes::erase),
+        flashTimeOption("npcereadus", "time on the NPCE per 512-byte block read", kLongestTimeUs,
+                        &NpceChip::flash, &FlashBlockTimes::read),
+        flashTimeOption("npcewriteus", "time on the NPCE per page written", kLongestTimeUs,
+                        &NpceChip::flash, &FlashBlockTimes::write),
+        flashTimeOption("npceeraseus", "time on the NPCE for the whole erase", kLongestTimeUs,
+                        &NpceChip::flash, &FlashBlockTimes::erase),
     };
     return rows;
 }

@@ -151,9 +151,8 @@ void commitPage(SimZiv& ziv, NuvEcChip& ec) {
     const std::uint32_t page = (ec.commitWords[1] >> 24) + 256 * (ec.commitWords[2] & 0xFF);
     const std::uint32_t buffer = (ec.commitWords[2] & kBufferBFlag) ? kBufferB : kBufferA;
     ++ec.commits;
-    if (ec.flash.fault(FlashPass::Write, ec.commits - 1) == BlockFault::Silent) {
+    if (goesSilent(ziv, ec.flash, FlashPass::Write, ec.commits - 1)) {
         ec.silenced = true;
-        ziv.switchPersonality(std::make_unique<SilentPersonality>());
         return;
     }
     std::span<std::uint8_t> cells(ec.ram.data() + (buffer - NuvEcChip::kRamBase),
@@ -231,20 +230,12 @@ std::uint32_t word(std::span<const std::uint8_t> b) {
            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-void replyByte(SimZiv& ziv, std::uint8_t value,
-               std::chrono::microseconds delay = std::chrono::microseconds{0}) {
-    const std::uint8_t answer[] = {value};
-    ziv.reply(answer, delay);
-}
-
 // 256 bytes of the next block; a read pass starts at block 0 after any other command.
 void readBlock(SimZiv& ziv, NuvEcChip& ec) {
     if (!ec.streaming)
         ec.block = 0;
-    if (ec.flash.fault(FlashPass::Read, ec.block) == BlockFault::Silent) {
-        ziv.switchPersonality(std::make_unique<SilentPersonality>());
+    if (goesSilent(ziv, ec.flash, FlashPass::Read, ec.block))
         return;
-    }
     const auto cells = ec.flash.block(ec.block % NuvEcChip::kPageCount);
     ec.block = (ec.block + 1) % NuvEcChip::kPageCount;
     ziv.reply(cells, ec.flash.timeFor(FlashPass::Read));

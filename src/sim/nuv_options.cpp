@@ -8,14 +8,6 @@ namespace {
 constexpr std::uint32_t kLongestTimeUs = 1'000'000;
 const std::vector<FlashPass> kNuvPasses = {FlashPass::Read, FlashPass::Write};
 
-OptionRow timeOption(std::string key, std::string help,
-                     std::chrono::microseconds FlashBlockTimes::*time) {
-    return numberOption(std::move(key), "US", std::move(help), {"microseconds", 0, kLongestTimeUs},
-                        onTarget<NuvEcChip>([time](NuvEcChip& ec, std::uint32_t us) {
-                            ec.flash.times.*time = std::chrono::microseconds(us);
-                        }));
-}
-
 }  // namespace
 
 const OptionRows& nuvJtagOptions() {
@@ -36,9 +28,12 @@ const OptionRows& nuvJtagOptions() {
                         kNuvPasses, NuvEcChip::kPageCount,
                         onTarget<NuvEcChip>(
                             [](NuvEcChip& ec, FlashBlockFault at) { ec.flash.silentFrom = at; })),
-        timeOption("nuvreadus", "time on the EC per block read", &FlashBlockTimes::read),
-        timeOption("nuvwriteus", "time on the EC per page programmed", &FlashBlockTimes::write),
-        timeOption("nuverasus", "time on the EC per sector erased", &FlashBlockTimes::erase),
+        flashTimeOption("nuvreadus", "time on the EC per block read", kLongestTimeUs,
+                        &NuvEcChip::flash, &FlashBlockTimes::read),
+        flashTimeOption("nuvwriteus", "time on the EC per page programmed", kLongestTimeUs,
+                        &NuvEcChip::flash, &FlashBlockTimes::write),
+        flashTimeOption("nuverasus", "time on the EC per sector erased", kLongestTimeUs,
+                        &NuvEcChip::flash, &FlashBlockTimes::erase),
     };
     return rows;
 }

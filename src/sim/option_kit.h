@@ -55,8 +55,9 @@ using OptionRows = std::vector<OptionRow>;
 template <class T, class Change>
 auto onTarget(Change change) {
     return [change](SimPlan& plan, const auto&... value) {
-        plan.zivSetup.push_back(
-            [change, value...](SimZiv& ziv) { change(ziv.target<T>(), value...); });
+        plan.zivSetup.push_back([change, value...](SimZiv& ziv) {
+            ziv.withTarget<T>([&](T& target) { change(target, value...); });
+        });
     };
 }
 
@@ -97,6 +98,16 @@ OptionRow flagOption(std::string key, std::string help, PlanChange change);
 
 OptionRow numberOption(std::string key, std::string valueName, std::string help, NumberRange range,
                        std::function<void(SimPlan&, std::uint32_t)> change);
+
+// "KEY=US": the time the flash of target T takes per block of one kind, from 0 to `longestUs`.
+template <class T>
+OptionRow flashTimeOption(std::string key, std::string help, std::uint32_t longestUs,
+                          SimFlash T::*flash, std::chrono::microseconds FlashBlockTimes::*time) {
+    return numberOption(std::move(key), "US", std::move(help), {"microseconds", 0, longestUs},
+                        onTarget<T>([flash, time](T& target, std::uint32_t us) {
+                            (target.*flash).times.*time = std::chrono::microseconds(us);
+                        }));
+}
 
 struct Choice {
     std::string word;

@@ -75,12 +75,15 @@ public:
     std::uint32_t openCount() const;
 
     // Typed storage for simulated targets (flash chips, EEPROM, keyboard matrix) that
-    // outlive a personality switch. Created on first use.
-    template <class T>
-    T& target() {
+    // outlive a personality switch. Created on first use. `use` runs with the lock held, so
+    // the firmware does not touch the target meanwhile; what it returns comes back as a
+    // value, never as a reference past the lock.
+    template <class T, class Use>
+    auto withTarget(Use&& use) {
         std::lock_guard lock(mutex_);
-        return targetLocked<T>();
+        return use(targetLocked<T>());
     }
+    // With the lock already held (a personality's own code).
     template <class T>
     T& targetLocked() {
         auto& slot = targets_[std::type_index(typeid(T))];

@@ -18,18 +18,9 @@ constexpr std::uint8_t kKb90Prefix = 'V';
 constexpr std::uint8_t kNpcePrefix = 'V';
 
 void answerQuery(SimZiv& ziv, const ZentabBoard& board) {
-    using A = ZentabBoard::Answer;
-    const bool bit6Clear = board.answer == A::Orientation12 || board.answer == A::BothClear;
-    const bool bit1Clear = board.answer == A::Orientation3132 || board.answer == A::BothClear;
-    const std::uint8_t answer[] = {static_cast<std::uint8_t>(bit6Clear ? 0x00 : kBoardBit6),
-                                   static_cast<std::uint8_t>(bit1Clear ? 0x00 : kBoardBit1),
-                                   kBoardThird};
+    const auto detection = zentabDetection(board.answer);
+    const std::uint8_t answer[] = {detection[0], detection[1], kBoardThird};
     ziv.reply(answer);
-}
-
-void acknowledge(SimZiv& ziv) {
-    const std::uint8_t ack[] = {kAck};
-    ziv.reply(ack);
 }
 
 void perform(SimZiv& ziv, ZentabAction action) {
@@ -51,7 +42,7 @@ void perform(SimZiv& ziv, ZentabAction action) {
             board.orientation12 = false;
             break;
     }
-    acknowledge(ziv);
+    replyByte(ziv, kAck);
 }
 
 // The byte after a prefix picks the command.
@@ -64,7 +55,7 @@ public:
             return c.bytes.size() == 2 && c.bytes[0] == prefix_ && c.bytes[1] == byte;
         });
         if (it == commands_.end())
-            acknowledge(ziv);
+            replyByte(ziv, kAck);
         else
             perform(ziv, it->action);
         return true;
@@ -76,6 +67,14 @@ private:
 };
 
 }  // namespace
+
+std::array<std::uint8_t, 2> zentabDetection(ZentabBoard::Answer answer) {
+    using A = ZentabBoard::Answer;
+    const bool bit6Clear = answer == A::Orientation12 || answer == A::BothClear;
+    const bool bit1Clear = answer == A::Orientation3132 || answer == A::BothClear;
+    return {static_cast<std::uint8_t>(bit6Clear ? 0x00 : kBoardBit6),
+            static_cast<std::uint8_t>(bit1Clear ? 0x00 : kBoardBit1)};
+}
 
 void mountZentabBoard(CommandFirmware& firmware, std::span<const ZentabCommandBytes> commands) {
     for (const ZentabCommandBytes& command : commands) {

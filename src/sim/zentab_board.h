@@ -1,9 +1,10 @@
 #pragma once
 // The ZENTAB external adapter board. Each firmware that drives it mounts the board's
 // commands with bytes of its own; the board lives in the ZIV's typed target storage
-// (SimZiv::target<T>()), so tests and the simulator options set it up before or between
+// (SimZiv::withTarget), so tests and the simulator options set it up before or between
 // connections.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,6 +22,9 @@ struct ZentabBoard {
     bool powered = false;               // after power on, until power off
     std::optional<bool> orientation12;  // last orientation command received
 };
+
+// The first two bytes of the board's answer to its query.
+std::array<std::uint8_t, 2> zentabDetection(ZentabBoard::Answer answer);
 
 enum class ZentabAction { Query, PowerOn, PowerOff, Orientation12, Orientation3132 };
 

@@ -72,7 +72,8 @@ TEST_F(FirmwareWorkerTest, WrongFirmwareIsReplacedThroughTheBootloader) {
     EXPECT_TRUE(rec_.contains("gauge:16"));
     EXPECT_TRUE(rec_.contains("gauge max:5"));
     EXPECT_FALSE(sim_.ziv->isOpen());
-    const auto& flash = sim_.ziv->target<sim::M88Flash>().bytes;
+    const auto flash =
+        sim_.ziv->withTarget<sim::M88Flash>([](const sim::M88Flash& t) { return t.bytes; });
     EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 7),
               (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0xFF}));
 }

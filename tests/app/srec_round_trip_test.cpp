@@ -33,7 +33,8 @@ TEST_F(SrecRoundTrip, FlashedImageIsTheBinary) {
     build("identity=NPCE");
     openAndRun("EDID lcd");
     ASSERT_EQ(rec_.lines().back(), "Timer_RUN:on");
-    const auto& flash = sim_.ziv->target<sim::M88Flash>().bytes;
+    const auto flash =
+        sim_.ziv->withTarget<sim::M88Flash>([](const sim::M88Flash& t) { return t.bytes; });
     EXPECT_TRUE(std::equal(binary.begin(), binary.end(), flash.begin()));
     EXPECT_TRUE(std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(binary.size()), flash.end(),
                             [](std::uint8_t b) { return b == 0xFF; }));

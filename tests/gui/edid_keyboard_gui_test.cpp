@@ -167,7 +167,8 @@ TEST(EdidWindowGui, WriteCancelledAtTheOpenDialog) {
     EXPECT_EQ(title.toStdString(), "Укажите файл за заливки.");
     EXPECT_EQ(filters, (QStringList{"BIN файлы EEPROM (*.bin)", "Другие (*)"}));
     EXPECT_TRUE(window.EDID_Memo->toPlainText().endsWith("Write operation is interrupted."));
-    EXPECT_EQ(s.ziv->target<sim::EdidEeprom>().writes, 0u);
+    EXPECT_EQ(s.ziv->withTarget<sim::EdidEeprom>([](const sim::EdidEeprom& t) { return t.writes; }),
+              0u);
 }
 
 TEST(EdidWindowGui, StartWithEdidLcdOpensTheRealWindow) {

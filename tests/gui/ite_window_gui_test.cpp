@@ -221,7 +221,8 @@ TEST(IteWindowGui, ReadThroughTheSaveDialogAfterApplyAndCheck) {
     const std::size_t size = w.logic().settings().ITE_FlashKB * 1024u;
     std::ifstream in(file.string(), std::ios::binary);
     const std::vector<std::uint8_t> dumped(std::istreambuf_iterator<char>(in), {});
-    const auto& flash = k.sim.ziv->target<sim::IteChip>().flash.bytes;
+    const auto flash =
+        k.sim.ziv->withTarget<sim::IteChip>([](const sim::IteChip& t) { return t.flash.bytes; });
     ASSERT_GE(flash.size(), size);
     EXPECT_EQ(dumped, std::vector<std::uint8_t>(flash.begin(), flash.begin() + size));
     EXPECT_EQ(w.SPEED_ITE_CGauge->value(), w.SPEED_ITE_CGauge->maximum());

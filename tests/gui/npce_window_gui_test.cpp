@@ -85,7 +85,9 @@ TEST(NpceWindowGui, ReadThenWriteThroughTheDialogs) {
     EXPECT_NE(memo.find("Nuvoton chip is programmed succesfully!"), std::string::npos) << memo;
     EXPECT_EQ(w.CGauge_NPCE->colour(), colour::kYellow);
     EXPECT_EQ(w.CGauge_NPCE->value(), 512);
-    EXPECT_EQ(n.sim.ziv->target<sim::NpceChip>().flash.bytes[100], 0x5A);
+    EXPECT_EQ(n.sim.ziv->withTarget<sim::NpceChip>(
+                  [](const sim::NpceChip& t) { return t.flash.bytes; })[100],
+              0x5A);
 
     // EXIT keeps the memo.
     const int lines = w.NPCE_Memo->lineCount();

@@ -121,7 +121,8 @@ TEST(NuvJtagWindowGui, StepsLeadFromSettingsToARead) {
     EXPECT_EQ(w.CGauge_progrss->value(), 512);
     EXPECT_EQ(w.CGauge_progrss->colour(), colour::kGreen);
     EXPECT_EQ(n.steps(), kFirstStep);
-    EXPECT_EQ(readFile(n.answers.file), n.sim.ziv->target<sim::NuvEcChip>().flash.bytes);
+    EXPECT_EQ(readFile(n.answers.file), n.sim.ziv->withTarget<sim::NuvEcChip>(
+                                            [](const sim::NuvEcChip& t) { return t.flash.bytes; }));
     EXPECT_FALSE(n.sim.ziv->isOpen());
 
     // Now EXIT releases the window and clears it.
@@ -171,7 +172,8 @@ TEST(NuvJtagWindowGui, StartOpensTheWindowThatReadsTheFlash) {
         15000));
     EXPECT_NE(w->Memo_NUV_JTAG->toPlainText().toStdString().find("Reading complete. "),
               std::string::npos);
-    EXPECT_EQ(readFile(answers.file), s.ziv->target<sim::NuvEcChip>().flash.bytes);
+    EXPECT_EQ(readFile(answers.file), s.ziv->withTarget<sim::NuvEcChip>(
+                                          [](const sim::NuvEcChip& t) { return t.flash.bytes; }));
     QTest::mouseClick(w->BitBtn_EXIT_NUV, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(main.isVisible());

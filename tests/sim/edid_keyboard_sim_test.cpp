@@ -85,7 +85,8 @@ TEST(SimOptions, KeyOptionBuildsItsPress) {
     SimSetup setup;
     std::string error;
     ASSERT_TRUE(buildSimulation("key=3-7@100+50/200,short=1-2", setup, error)) << error;
-    const auto& script = setup.ziv->target<KeyboardMatrix>().script;
+    const auto script =
+        setup.ziv->withTarget<KeyboardMatrix>([](const KeyboardMatrix& t) { return t.script; });
     ASSERT_EQ(script.size(), 2u);
     EXPECT_EQ(script[0].first, 3);
     EXPECT_EQ(script[0].second, 7);

@@ -2,7 +2,9 @@
 // they share, and the ZENTAB board mounted with each firmware's own bytes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "sim/command_firmware.h"
 #include "sim/ene_firmware.h"
@@ -224,9 +226,10 @@ TEST(ZentabBoardSim, EachFirmwareSpeaksItsOwnBytes) {
         auto firmware = std::make_unique<CommandFirmware>(text("TEST"));
         mountZentabBoard(*firmware, c.commands());
         Ziv z(std::move(firmware));
-        z.ziv.target<ZentabBoard>().answer = c.answer;
+        z.ziv.withTarget<ZentabBoard>([&](ZentabBoard& b) { b.answer = c.answer; });
         EXPECT_EQ(z.exchange(c.in, c.out.size()), c.out) << c.what;
-        const ZentabBoard& board = z.ziv.target<ZentabBoard>();
+        const ZentabBoard board =
+            z.ziv.withTarget<ZentabBoard>([](const ZentabBoard& t) { return t; });
         EXPECT_EQ(board.powered, c.powered) << c.what;
         EXPECT_EQ(board.orientation12, c.orientation12) << c.what;
     }
@@ -244,6 +247,36 @@ TEST(ZentabBoardSim, EneFirmwareAnswersTheKb90Query) {
     Bytes out(3);
     EXPECT_EQ(s.ziv->read(out.data(), 3), 3u);
     EXPECT_EQ(out, (Bytes{0x40, 0x00, 0x5A}));
+}
+
+// A change made through withTarget is whole before the firmware sees the target again.
+TEST(TargetStorage, TheFirmwareWaitsForAChangeUnderWay) {
+    struct Probe {
+        std::uint8_t value = 0;
+    };
+    // Answers each byte with the probe's value.
+    class Reader final : public Personality {
+    public:
+        std::string name() const override { return "reader"; }
+        void onByte(SimZiv& ziv, std::uint8_t) override {
+            const std::uint8_t out[] = {ziv.targetLocked<Probe>().value};
+            ziv.reply(out);
+        }
+    };
+    Ziv z(std::make_unique<Reader>());
+    std::atomic<bool> changing{false};
+    std::thread changer([&] {
+        z.ziv.withTarget<Probe>([&](Probe& probe) {
+            probe.value = 1;
+            changing = true;
+            std::this_thread::sleep_for(200ms);
+            probe.value = 2;
+        });
+    });
+    while (!changing) std::this_thread::yield();
+    const Bytes seen = z.exchange({'?'}, 1);
+    changer.join();
+    EXPECT_EQ(seen, Bytes{2});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(Kb90SimOptions, OptionsSetUpTheChipAndTheBoard) {
                         "kb90badbyte=99,kb90readus=10,kb90writeus=20,zentab=both",
                         s, error))
         << error;
-    const Kb90Chip& chip = s.ziv->target<Kb90Chip>();
+    const Kb90Chip chip = s.ziv->withTarget<Kb90Chip>([](const Kb90Chip& t) { return t; });
     EXPECT_FALSE(chip.present);
     EXPECT_EQ(chip.debugVersion, 3);
     EXPECT_EQ(chip.flash.lostAt, (FlashBlockFault{FlashPass::Verify, 512}));
@@ -35,7 +35,8 @@ TEST(Kb90SimOptions, OptionsSetUpTheChipAndTheBoard) {
     EXPECT_EQ(chip.flash.badByteAt, 99u);
     EXPECT_EQ(chip.flash.times.read, std::chrono::microseconds(10));
     EXPECT_EQ(chip.flash.times.write, std::chrono::microseconds(20));
-    EXPECT_EQ(s.ziv->target<ZentabBoard>().answer, ZentabBoard::Answer::BothClear);
+    EXPECT_EQ(s.ziv->withTarget<ZentabBoard>([](const ZentabBoard& t) { return t.answer; }),
+              ZentabBoard::Answer::BothClear);
 }
 
 }  // namespace

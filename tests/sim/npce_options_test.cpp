@@ -29,7 +29,7 @@ TEST(NpceSimOptions, OptionsSetUpTheChip) {
                         "npcesilent=blank:1,npcereadus=10,npcewriteus=20,npceeraseus=30",
                         s, error))
         << error;
-    const NpceChip& chip = s.ziv->target<NpceChip>();
+    const NpceChip chip = s.ziv->withTarget<NpceChip>([](const NpceChip& t) { return t; });
     EXPECT_EQ(chip.id, (std::array<std::uint8_t, 4>{0xEF, 0x40, 0x13, 0x00}));
     EXPECT_TRUE(chip.eraseFails);
     EXPECT_TRUE(chip.flash.staysDirty);

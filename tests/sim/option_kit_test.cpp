@@ -135,11 +135,14 @@ TEST(OptionKit, ValuesReachTheirTargetsInTheOrderGiven) {
     ASSERT_TRUE(buildSimulation(
         "kb90badbyte=0x100,kb90lost=read:3,kb90lost=write:5,reset=0x20,greeting=0x10", s, error))
         << error;
-    const Kb90Chip& chip = s.ziv->target<Kb90Chip>();
+    const Kb90Chip chip = s.ziv->withTarget<Kb90Chip>([](const Kb90Chip& t) { return t; });
     EXPECT_EQ(chip.flash.badByteAt, 0x100u);
     EXPECT_EQ(chip.flash.lostAt, (FlashBlockFault{FlashPass::Write, 5})) << "the last one holds";
-    EXPECT_EQ(s.ziv->target<ResetButton>().delay, std::chrono::milliseconds(32));
-    EXPECT_EQ(s.ziv->target<BootloaderFaults>().greetingLength, 16u);
+    EXPECT_EQ(s.ziv->withTarget<ResetButton>([](const ResetButton& t) { return t.delay; }),
+              std::chrono::milliseconds(32));
+    EXPECT_EQ(s.ziv->withTarget<BootloaderFaults>(
+                  [](const BootloaderFaults& t) { return t.greetingLength; }),
+              16u);
 }
 
 // The passes a flash family can name; each family's row picks the ones it has.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/sim_config.h"
@@ -31,9 +32,10 @@ public:
     ::testing::AssertionResult build(const std::string& options);
     const std::shared_ptr<sim::SimDriver>& driver() const { return setup_.driver; }
     sim::SimZiv& ziv() const { return *setup_.ziv; }
-    template <class T>
-    T& target() {
-        return setup_.ziv->target<T>();
+    // Runs `fn` on the target under the ZIV's lock; a copy of it is `withTarget<T>(copy)`.
+    template <class T, class Fn>
+    decltype(auto) withTarget(Fn&& fn) const {
+        return setup_.ziv->withTarget<T>(std::forward<Fn>(fn));
     }
     // Every byte the ZIV received since it was built or the wire was cleared.
     Bytes wire() const { return setup_.ziv->receivedBytes(); }

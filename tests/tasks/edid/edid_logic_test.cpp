@@ -92,9 +92,12 @@ protected:
         logic_->waitForWorker();
         return logic_->lastOutcome();
     }
-    sim::EdidEeprom& eeprom() { return sim_.ziv->target<sim::EdidEeprom>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::EdidEeprom eeprom() {
+        return sim_.ziv->withTarget<sim::EdidEeprom>([](const sim::EdidEeprom& e) { return e; });
+    }
     Bytes image() {
-        const auto& img = eeprom().image;
+        const auto img = eeprom().image;
         return Bytes(img.begin(), img.end());
     }
 
@@ -134,7 +137,7 @@ TEST_F(EdidWindowTest, ReadCollectsTheAnswerInPiecesAndSavesTheImage) {
         SCOPED_TRACE("piece size " + std::to_string(piece));
         rec_.clear();
         build("");
-        eeprom().pieceSize = piece;
+        sim_.ziv->withTarget<sim::EdidEeprom>([&](sim::EdidEeprom& e) { e.pieceSize = piece; });
         const auto file = dir_.path() / ("panel" + std::to_string(piece) + ".bin");
         view_.answerSaveDialog(file);
 

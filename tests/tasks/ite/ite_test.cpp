@@ -138,7 +138,10 @@ protected:
         logic_ = std::make_unique<IteWindowLogic>(IteWindowDeps{
             ziv_.driver(), view_, view_, dir_.path() / kIteDatabaseName, {300ms, 300ms}, pauses_});
     }
-    sim::IteChip& chip() { return ziv_.target<sim::IteChip>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::IteChip chip() {
+        return ziv_.ziv().withTarget<sim::IteChip>([](const sim::IteChip& c) { return c; });
+    }
     // Select, Apply settings and Check connection, as the operator does.
     void prepare(int entry) {
         logic_->ITE_ComboBox_MB_SWITCHSelect(entry);
@@ -188,8 +191,8 @@ TEST_F(IteTest, ApplySendsTheSixteenPinCommandsAndTheMirror) {
     logic_->ITE_CheckBoxClick();
     logic_->ITE_SETUP_BitBtnClick();
     EXPECT_TRUE(chip().settingsComplete);
-    EXPECT_EQ(chip().pins["d0"], 1);   // 30 - 30 + 1
-    EXPECT_EQ(chip().pins["K5"], 10);  // 30 - 21 + 1
+    EXPECT_EQ(chip().pins.at("d0"), 1);   // 30 - 30 + 1
+    EXPECT_EQ(chip().pins.at("K5"), 10);  // 30 - 21 + 1
     EXPECT_EQ(chip().pins.size(), 16u);
     EXPECT_TRUE(enHas("All settings sent."));
     EXPECT_TRUE(rec_.contains("ru:Настройки все отправлены."));
@@ -227,8 +230,8 @@ TEST_F(IteTest, ApplySendsNothingWhileTheMirrorCouldNotBeMade) {
                 logic_->ITE_CheckBoxClick();
             logic_->ITE_SETUP_BitBtnClick();
             EXPECT_TRUE(logic_->settingsSent());
-            EXPECT_EQ(chip().pins["d0"], 1);
-            EXPECT_EQ(chip().pins["K5"], c.entry == 4 ? 30 : 15);
+            EXPECT_EQ(chip().pins.at("d0"), 1);
+            EXPECT_EQ(chip().pins.at("K5"), c.entry == 4 ? 30 : 15);
             rec_.clear();
         }
     }
@@ -251,7 +254,7 @@ TEST_F(IteTest, ExternalBoardDetection) {
         EXPECT_TRUE(enHas(c.line)) << c.answer;
         EXPECT_EQ(logic_->settingsSent(), c.sent) << c.answer;
         if (c.sent) {
-            EXPECT_EQ(chip().pins["d0"], c.d0);
+            EXPECT_EQ(chip().pins.at("d0"), c.d0);
             EXPECT_TRUE(chip().pins.count("PW") && !chip().pins.count("K4"));
         }
         rec_.clear();
@@ -278,8 +281,8 @@ TEST_F(IteTest, FiftySixKilobyteReadTakes224Blocks) {
     build("");
     prepare(3);
     read();
-    EXPECT_EQ(file(dir_.path() / "dump.bin"),
-              Bytes(chip().flash.bytes.begin(), chip().flash.bytes.begin() + 57344));
+    const Bytes flash = chip().flash.bytes;
+    EXPECT_EQ(file(dir_.path() / "dump.bin"), Bytes(flash.begin(), flash.begin() + 57344));
     EXPECT_EQ(countOf(wire(), 'r'), 224);
     EXPECT_EQ(rec_.linesOf("gauge max:"), Lines{"224"});
     EXPECT_TRUE(enHas("Reading complete. "));
@@ -400,9 +403,11 @@ TEST_F(IteTest, BlockEraseWriteAndVerifyOn128KPart) {
 TEST_F(IteTest, TwentyDifferencesGiveSixteenAddressLines) {
     build("itechip=128");
     prepare(2);
-    chip().flash.bytes.assign(131072, 0xFF);
-    for (int i = 0; i < 20; ++i) chip().flash.bytes[1000 + i * 300] = 0x00;
-    chip().flash.staysDirty = true;
+    ziv_.ziv().withTarget<sim::IteChip>([](sim::IteChip& c) {
+        c.flash.bytes.assign(131072, 0xFF);
+        for (int i = 0; i < 20; ++i) c.flash.bytes[1000 + i * 300] = 0x00;
+        c.flash.staysDirty = true;
+    });
     write(Bytes(131072, 0x5A), false);
     Lines expected;
     for (int i = 0; i < 16; ++i) {

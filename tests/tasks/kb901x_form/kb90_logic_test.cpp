@@ -87,7 +87,10 @@ protected:
             Kb90WindowDeps{ziv_.driver(), view_, view_, kEneDatabaseName, kTestBounds});
         rec_.clear();
     }
-    sim::Kb90Chip& chip() { return ziv_.target<sim::Kb90Chip>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::Kb90Chip chip() {
+        return ziv_.ziv().withTarget<sim::Kb90Chip>([](const sim::Kb90Chip& c) { return c; });
+    }
     void waitForPass() {
         ASSERT_TRUE(rec_.waitFor("EXIT_KB901X:on", kPassBound)) << "the pass did not end";
         logic_->waitForWorker();

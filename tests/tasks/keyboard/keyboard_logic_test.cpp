@@ -60,7 +60,10 @@ protected:
         ASSERT_TRUE(sim::buildSimulation(options, sim_, error)) << error;
         logic_ = std::make_unique<KeyboardWindowLogic>(sim_.driver, view_, view_);
     }
-    sim::KeyboardMatrix& matrix() { return sim_.ziv->target<sim::KeyboardMatrix>(); }
+    template <class Change>
+    void changeMatrix(Change change) {
+        sim_.ziv->withTarget<sim::KeyboardMatrix>(change);
+    }
 
     // Test-side polling: the product never polls, but a test may watch the wire.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 5s) {
@@ -110,7 +113,9 @@ TEST_F(KeyboardTest, FrameWithOneGroupShowsBothKeysAndBeepsOnce) {
         SCOPED_TRACE(options[0] ? options : "frame in one piece");
         rec_.clear();
         build(options);
-        matrix().scriptedFrames.push_back(frameBytes({'>', 3, 7, 9, '&'}));
+        changeMatrix([](sim::KeyboardMatrix& m) {
+            m.scriptedFrames.push_back(frameBytes({'>', 3, 7, 9, '&'}));
+        });
         logic_->START_SCANClick();
         ASSERT_TRUE(rec_.waitFor("shape:73:red", 2s));
         // Frames with nothing connected follow; no more beeps.
@@ -306,7 +311,7 @@ TEST_F(KeyboardTest, OverlongFramesAreDroppedWithOneNote) {
         for (int line = 1; line <= 32; ++line) overlong.push_back(static_cast<std::uint8_t>(line));
     }
     overlong.push_back('&');
-    matrix().scriptedFrames = {overlong, overlong};
+    changeMatrix([&](sim::KeyboardMatrix& m) { m.scriptedFrames = {overlong, overlong}; });
     logic_->START_SCANClick();
     ASSERT_TRUE(rec_.waitFor("shape:71:red", 2s));
     stopAndWait();

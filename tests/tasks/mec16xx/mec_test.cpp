@@ -106,7 +106,10 @@ protected:
         sim_.ziv->clearReceived();
         rec_.clear();
     }
-    sim::Mec16Chip& chip() { return sim_.ziv->target<sim::Mec16Chip>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::Mec16Chip chip() {
+        return sim_.ziv->withTarget<sim::Mec16Chip>([](const sim::Mec16Chip& c) { return c; });
+    }
 
     test::Recorder rec_;
     test::RecordingMessages messages_{rec_};
@@ -191,7 +194,10 @@ protected:
             std::make_unique<MecWindowLogic>(MecWindowDeps{sim_.driver, view_, view_, kTestBounds});
         rec_.clear();
     }
-    sim::Mec16Chip& chip() { return sim_.ziv->target<sim::Mec16Chip>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::Mec16Chip chip() {
+        return sim_.ziv->withTarget<sim::Mec16Chip>([](const sim::Mec16Chip& c) { return c; });
+    }
     bool cpld() const { return sim_.ziv->personalityName().find("EPM240") != std::string::npos; }
 
     void check() {
@@ -354,9 +360,10 @@ TEST_F(MecTest, EraseSelectorWithAndWithoutInfo) {
                              "Отправили команду стирания.", "Стирание завершено успешно.",
                              "Записали в регистр FF3908h 100h", "Записали в регистр FF3908h 0",
                              "Записали в регистр FF3910h 0", "Закрыли VCOM порт", "<время>", ""}));
-            EXPECT_TRUE(std::all_of(chip().main.bytes.begin(), chip().main.bytes.end(),
+            const sim::Mec16Chip after = chip();
+            EXPECT_TRUE(std::all_of(after.main.bytes.begin(), after.main.bytes.end(),
                                     [](std::uint8_t b) { return b == 0xFF; }));
-            EXPECT_EQ(std::all_of(chip().info.begin(), chip().info.end(),
+            EXPECT_EQ(std::all_of(after.info.begin(), after.info.end(),
                                   [](std::uint8_t b) { return b == 0xFF; }),
                       info);
             EXPECT_TRUE(logic_->lastSucceeded());
@@ -385,9 +392,10 @@ TEST_F(MecTest, ReadMainAndInfoOnEachGeneration) {
             SCOPED_TRACE(std::string(identity) + (info ? " MAIN+INFO" : " MAIN only"));
             build(identity);
             read(info);
-            Bytes expected = chip().main.bytes;
+            const sim::Mec16Chip now = chip();
+            Bytes expected = now.main.bytes;
             if (info)
-                expected.insert(expected.end(), chip().info.begin(), chip().info.end());
+                expected.insert(expected.end(), now.info.begin(), now.info.end());
             const Bytes dump = readFile(dir_.path() / "dump.bin");
             EXPECT_EQ(dump.size(), info ? 198656u : 196608u);
             EXPECT_TRUE(dump == expected);
@@ -592,8 +600,9 @@ TEST_F(MecTest, WriteWholeFileAndShortFile) {
         sim_.ziv->clearReceived();
         const Bytes part = image(102400, 8);
         write(part);
-        EXPECT_TRUE(std::equal(part.begin(), part.end(), chip().main.bytes.begin()));
-        EXPECT_TRUE(std::all_of(chip().main.bytes.begin() + 102400, chip().main.bytes.end(),
+        const Bytes flash = chip().main.bytes;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), flash.begin()));
+        EXPECT_TRUE(std::all_of(flash.begin() + 102400, flash.end(),
                                 [](std::uint8_t b) { return b == 0xFF; }));
         Bytes shortWire = cat({text("1j"), reg("FF390C"), set("FF3910", "00000001"),
                                set("FF3908", "00000106"), set("FF3904", "00000000"), text("W")});
@@ -722,7 +731,7 @@ TEST_F(MecTest, LostCommunicationInEachStep) {
 TEST_F(MecTest, ClosingWriteFailuresAreReportedAndTheReadGoesOn) {
     build(std::string(kDirect) + ",mecwrite00=0xFF3908");
     // FF3908h takes the read command, then no write.
-    chip().refusedAfterWrites = 1;
+    sim_.ziv->withTarget<sim::Mec16Chip>([](sim::Mec16Chip& c) { c.refusedAfterWrites = 1; });
     read(true);
     for (const char* line : {"Потеряна связь с MEC16 (P107).", "Потеряна связь с MEC16 (P108).",
                              "Потеряна связь с MEC16 (P110).", "Потеряна связь с MEC16 (P111)."})

@@ -79,7 +79,10 @@ protected:
             NpceWindowDeps{sim_.driver, view_, view_, kTestBounds});
         rec_.clear();
     }
-    sim::NpceChip& chip() { return sim_.ziv->target<sim::NpceChip>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::NpceChip chip() {
+        return sim_.ziv->withTarget<sim::NpceChip>([](const sim::NpceChip& c) { return c; });
+    }
     void waitForPass() {
         ASSERT_TRUE(rec_.waitFor("EXIT_NPCE:on", kPassBound)) << "the operation did not end";
         logic_->waitForWorker();

@@ -59,7 +59,10 @@ protected:
         logic_ = std::make_unique<NuvJtagWindowLogic>(
             NuvWindowDeps{sim_.driver, view_, view_, dir_.path(), kTestBounds});
     }
-    sim::NuvEcChip& ec() { return sim_.ziv->target<sim::NuvEcChip>(); }
+    // A copy taken under the ZIV's lock; changes go through withTarget.
+    const sim::NuvEcChip ec() {
+        return sim_.ziv->withTarget<sim::NuvEcChip>([](const sim::NuvEcChip& e) { return e; });
+    }
     void fresh() {
         rec_.clear();
         sim_.ziv->clearReceived();
