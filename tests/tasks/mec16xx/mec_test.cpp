@@ -8,6 +8,7 @@
 #include "sim/firmware.h"
 #include "sim/mec16_target.h"
 #include "sim/sim_config.h"
+#include "support/family_harness.h"
 #include "support/recording_view.h"
 #include "tasks/mec16xx/mec_logic.h"
 
@@ -32,15 +33,9 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-Bytes readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void writeFile(const std::filesystem::path& p, const Bytes& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test::readFile;
+using test::writeFile;
+
 Bytes image(std::size_t size, std::uint8_t seed) {
     Bytes b(size);
     for (std::size_t i = 0; i < size; ++i)

@@ -9,6 +9,7 @@
 #include "sim/npce_flash.h"
 #include "sim/sim_config.h"
 #include "sim/zentab_board.h"
+#include "support/family_harness.h"
 #include "support/recording_view.h"
 
 namespace ziv {
@@ -23,16 +24,8 @@ constexpr npce::WaitBounds kTestBounds{250ms, 250ms, 250ms, 250ms, 250ms, 250ms}
 constexpr auto kPassBound = 20s;
 constexpr std::size_t kFlash = 131072;
 
-Bytes readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& p, const Bytes& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test::readFile;
+using test::writeFile;
 
 Bytes image(std::size_t size, std::uint8_t seed) {
     Bytes b(size);
